@@ -1,0 +1,27 @@
+# Thin front over CMake: `make run` builds the release tool and prints the report,
+# `make check` builds the sanitized test tree and runs the whole suite.
+BUILD_RELEASE := build/release
+BUILD_CHECK   := build/check
+JOBS ?= $(shell nproc)
+
+.PHONY: all build run check format clean
+
+all: build
+
+build:
+	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD_RELEASE) -j $(JOBS)
+
+run: build
+	./$(BUILD_RELEASE)/netinv
+
+check:
+	cmake -S . -B $(BUILD_CHECK) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNETINV_SANITIZE=ON -DBUILD_TESTING=ON
+	cmake --build $(BUILD_CHECK) -j $(JOBS)
+	ctest --test-dir $(BUILD_CHECK) --output-on-failure -j $(JOBS)
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
+
+clean:
+	rm -rf build

@@ -1,0 +1,3 @@
+#include "report/run.hpp"
+
+int main() { return runReport(); }

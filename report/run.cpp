@@ -1,0 +1,3 @@
+#include "report/run.hpp"
+
+int runReport() { return 0; }

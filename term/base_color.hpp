@@ -1,0 +1,6 @@
+#pragma once
+
+#include <cstdint>
+
+// Index 0..15 of the base colour nearest to a palette entry, by HSLuv distance.
+[[nodiscard]] int nearestBaseColor(std::uint8_t paletteIndex);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "term/color_support.hpp"
+#include "term/text_style.hpp"
+
+// The text wrapped in the style's SGR sequences at the given level.
+[[nodiscard]] std::string renderAt(ColorSupport level, const TextStyle& style,
+                                   std::string_view text);
+
+// The same at the run's colour level (determined on first use).
+[[nodiscard]] std::string render(const TextStyle& style, std::string_view text);
