@@ -1,3 +1,63 @@
 #include "report/run.hpp"
 
-int runReport() { return 0; }
+#include "kernel/exchange.hpp"
+#include "kernel/links.hpp"
+#include "kernel/namespace_handle.hpp"
+#include "report/address_lines.hpp"
+#include "report/link_line.hpp"
+#include "report/output.hpp"
+#include "report/route_lines.hpp"
+#include "report/veth_block.hpp"
+#include "term/render.hpp"
+#include "term/styles.hpp"
+
+namespace {
+
+// Prints a line and ends the run: the two failures that leave nothing to report.
+int earlyExit(std::string_view heading, const Failure& failure) {
+    print(heading);
+    print(" ");
+    print(failure.text);
+    print("\n");
+    flushOutput();
+    return 1;
+}
+
+} // namespace
+
+int runReport() {
+    restoreBrokenPipeSignal();
+    setBeforeQueryHook(flushOutput);
+    const ReportStyles styles = buildStyles();
+
+    auto origNS = currentNamespace();
+    if (!origNS) return earlyExit("Error getting current namespace:", origNS.error());
+
+    auto links = listLinks();
+    if (!links) {
+        const int status = earlyExit("Error listing links:", links.error());
+        (void)closeNamespace(*origNS);
+        return status;
+    }
+
+    for (const LinkRecord& link : *links) {
+        printLinkLine(link, styles);
+        printAddressLines(3, link, styles);
+        if (link.kind == "veth") {
+            if (auto back = searchVethPeer(link, *origNS, styles); !back) {
+                const int status = earlyExit("Error returning to the starting namespace:", back.error());
+                (void)closeNamespace(*origNS);
+                return status;
+            }
+        }
+        print("\n");
+    }
+
+    print(render(styles.headerStyle, "Routes in main namespace:"));
+    print("\n");
+    printMainRoutes();
+    print("\n");
+    flushOutput();
+    (void)closeNamespace(*origNS);
+    return 0;
+}

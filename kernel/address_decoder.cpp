@@ -1,0 +1,75 @@
+#include <linux/if_addr.h>
+#include <linux/netlink.h>
+#include <sys/socket.h>
+
+#include <cstring>
+#include <format>
+
+#include "kernel/address_record.hpp"
+#include "kernel/attributes.hpp"
+
+namespace {
+
+// A candidate IPv4 address: exactly four bytes, or the record is malformed.
+Result<IPv4Address> readIPv4(Bytes value) {
+    if (value.size() != 4) return fail("invalid argument");
+    IPv4Address address;
+    std::memcpy(address.data(), value.data(), 4);
+    return address;
+}
+
+} // namespace
+
+//  +------------+---------------+-----------+-----------+------------+
+//  | ifa_family | ifa_prefixlen | ifa_flags | ifa_scope | ifa_index  |
+//  | 8 bits     | 8 bits        | 8 bits    | 8 bits    | 32 bits    |
+//  +------------+---------------+-----------+-----------+------------+
+//  then attributes: IFA_ADDRESS, IFA_LOCAL, IFA_LABEL, IFA_BROADCAST, IFA_CACHEINFO, ...
+Result<AddressRecord> decodeAddress(Bytes payload) {
+    auto header = readValue<ifaddrmsg>(payload);
+    if (!header) return fail("invalid argument");
+    AddressRecord record;
+    record.linkIndex = header->ifa_index;
+    record.family = header->ifa_family;
+
+    std::optional<IPv4Address> address;
+    std::optional<IPv4Address> local;
+    auto walked = forEachAttribute(
+        payload.subspan(NLMSG_ALIGN(sizeof(ifaddrmsg))), [&](const Attribute& attribute) -> Result<void> {
+            if (attribute.type != IFA_ADDRESS && attribute.type != IFA_LOCAL) return {};
+            // Only IPv4 records are shown; other families' values need not be four bytes.
+            if (record.family != AF_INET) return {};
+            auto value = readIPv4(attribute.value);
+            if (!value) return std::unexpected(value.error());
+            (attribute.type == IFA_ADDRESS ? address : local) = *value;
+            return {};
+        });
+    if (!walked) return std::unexpected(walked.error());
+
+    if (local && local != address) {
+        // Point to point: IFA_ADDRESS is the peer; show our own side as a host address.
+        record.address = local;
+        record.prefixLength = 32;
+    } else if (address && header->ifa_prefixlen <= 32) {
+        record.address = address;
+        record.prefixLength = header->ifa_prefixlen;
+    }
+    return record;
+}
+
+Result<std::vector<AddressRecord>> addressesOfLink(const PayloadList& payloads,
+                                                   std::uint32_t linkIndex) {
+    std::vector<AddressRecord> records;
+    for (std::size_t i = 0; i < payloads.size(); ++i) {
+        auto record = decodeAddress(payloads[i]);
+        if (!record) return std::unexpected(record.error());
+        if (record->linkIndex == linkIndex && record->family == AF_INET)
+            records.push_back(*record);
+    }
+    return records;
+}
+
+std::string addressText(const AddressRecord& record) {
+    if (!record.address) return "<nil>";
+    return std::format("{}/{}", dottedDecimal(*record.address), record.prefixLength);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kernel/bytes.hpp"
+#include "kernel/failure.hpp"
+#include "kernel/ipv4.hpp"
+#include "kernel/payload_list.hpp"
+
+// One IPv4 address of a link as an RTM_NEWADDR message describes it.
+struct AddressRecord {
+    std::uint32_t linkIndex = 0;          // ifa_index
+    std::uint8_t family = 0;              // ifa_family
+    std::optional<IPv4Address> address;   // none: the record has no valid address
+    std::uint8_t prefixLength = 0;
+};
+
+// Decodes one RTM_NEWADDR payload: the 8-byte ifaddrmsg, then its attributes. Which of
+// IFA_LOCAL and IFA_ADDRESS is shown follows the point-to-point rule in the decoder.
+[[nodiscard]] Result<AddressRecord> decodeAddress(Bytes payload);
+
+// The records of one link, AF_INET only, in dump order; any payload that does not decode
+// fails the whole list.
+[[nodiscard]] Result<std::vector<AddressRecord>> addressesOfLink(const PayloadList& payloads,
+                                                                  std::uint32_t linkIndex);
+
+// "a.b.c.d/len", or "<nil>" for a record without a valid address.
+[[nodiscard]] std::string addressText(const AddressRecord& record);

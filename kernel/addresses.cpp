@@ -1,0 +1,16 @@
+#include "kernel/addresses.hpp"
+
+#include <linux/if_addr.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+
+#include "kernel/exchange.hpp"
+
+Result<std::vector<AddressRecord>> listIPv4Addresses(const LinkRecord& link) {
+    ifaddrmsg header{};
+    header.ifa_family = AF_INET;
+    auto payloads =
+        executeRequest(makeRequest(RTM_GETADDR, NLM_F_REQUEST | NLM_F_DUMP, header), RTM_NEWADDR);
+    if (!payloads) return std::unexpected(payloads.error());
+    return addressesOfLink(*payloads, static_cast<std::uint32_t>(link.index));
+}

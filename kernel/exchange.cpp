@@ -1,0 +1,121 @@
+#include "kernel/exchange.hpp"
+
+#include <fcntl.h>
+#include <linux/netlink.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+
+#include "kernel/error_text.hpp"
+#include "kernel/file_descriptor.hpp"
+#include "kernel/reply.hpp"
+
+namespace {
+
+constexpr std::chrono::seconds ioLimit{60};
+constexpr std::size_t datagramLimit = 65536;
+
+std::uint32_t sequenceCounter = 0; // the only process-wide state of the queries
+BeforeQueryHook beforeQuery = nullptr;
+
+std::unexpected<Failure> systemFailure(int errorNumber) {
+    return fail(systemErrorText(errorNumber));
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Waits until the socket is ready for `events` or the deadline passes.
+Result<void> waitFor(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return fail("resource temporarily unavailable");
+        pollfd entry{fd, events, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
+        if (ready > 0) return {};
+        if (ready == 0) return fail("resource temporarily unavailable");
+        if (errno != EINTR) return systemFailure(errno);
+    }
+}
+
+Result<void> sendRequest(int fd, const std::vector<std::byte>& wire) {
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    const auto deadline = Clock::now() + ioLimit;
+    for (;;) {
+        const ssize_t sent = ::sendto(fd, wire.data(), wire.size(), 0,
+                                      reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel);
+        if (sent >= 0) return {};
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return systemFailure(errno);
+        if (auto ready = waitFor(fd, POLLOUT, deadline); !ready) return ready;
+    }
+}
+
+Result<std::uint32_t> ownPortId(int fd) {
+    sockaddr_nl local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) < 0)
+        return systemFailure(errno);
+    return local.nl_pid;
+}
+
+struct Datagram {
+    Bytes bytes;
+    std::uint32_t senderPortId;
+};
+
+// One datagram into the shared receive buffer, which every query reuses.
+Result<Datagram> receiveDatagram(int fd) {
+    alignas(nlmsghdr) static std::array<std::byte, datagramLimit> buffer;
+    const auto deadline = Clock::now() + ioLimit;
+    for (;;) {
+        sockaddr_nl sender{};
+        socklen_t length = sizeof sender;
+        const ssize_t received = ::recvfrom(fd, buffer.data(), buffer.size(), 0,
+                                            reinterpret_cast<sockaddr*>(&sender), &length);
+        if (received >= 0)
+            return Datagram{Bytes(buffer.data(), static_cast<std::size_t>(received)), sender.nl_pid};
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return systemFailure(errno);
+        if (auto ready = waitFor(fd, POLLIN, deadline); !ready) return std::unexpected(ready.error());
+    }
+}
+
+} // namespace
+
+void setBeforeQueryHook(BeforeQueryHook hook) { beforeQuery = hook; }
+
+Result<PayloadList> executeRequest(const Request& request,
+                                   std::optional<std::uint16_t> expectedType) {
+    if (beforeQuery) beforeQuery();
+
+    FileDescriptor socket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
+    if (!socket.valid()) return systemFailure(errno);
+    if (::fcntl(socket.get(), F_SETFL, O_NONBLOCK) < 0) return systemFailure(errno);
+    sockaddr_nl local{};
+    local.nl_family = AF_NETLINK;
+    if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) < 0)
+        return systemFailure(errno);
+
+    const std::uint32_t sequence = ++sequenceCounter;
+    if (auto sent = sendRequest(socket.get(), encodeRequest(request, sequence)); !sent)
+        return std::unexpected(sent.error());
+    auto portId = ownPortId(socket.get());
+    if (!portId) return std::unexpected(portId.error());
+    const ReplyRules rules{sequence, *portId, expectedType};
+
+    PayloadList payloads;
+    ReplyState state;
+    while (!state.finished) {
+        auto datagram = receiveDatagram(socket.get());
+        if (!datagram) return std::unexpected(datagram.error());
+        if (auto taken = takeDatagram(datagram->bytes, datagram->senderPortId, rules, state, payloads);
+            !taken)
+            return std::unexpected(taken.error());
+    }
+    if (auto finished = finishExchange(state); !finished) return std::unexpected(finished.error());
+    return payloads;
+}

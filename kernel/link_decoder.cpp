@@ -1,0 +1,77 @@
+#include <linux/if_link.h>
+#include <linux/rtnetlink.h>
+
+#include <algorithm>
+
+#include "kernel/attributes.hpp"
+#include "kernel/link_record.hpp"
+
+namespace {
+
+// A 32-bit value of the kernel's byte order; shorter values are malformed.
+Result<std::uint32_t> readU32(Bytes value) {
+    auto number = readValue<std::uint32_t>(value);
+    if (!number) return fail("invalid argument");
+    return *number;
+}
+
+Result<void> decodeLinkInfo(Bytes nested, LinkRecord& link) {
+    return forEachAttribute(nested, [&](const Attribute& attribute) {
+        if (attribute.type == IFLA_INFO_KIND) link.kind = readTerminatedString(attribute.value);
+    });
+}
+
+} // namespace
+
+//  +------------+--------+---------+-----------+-----------+------------------+
+//  | ifi_family | pad    | ifi_type| ifi_index | ifi_flags | ifi_change       |
+//  | 8 bits     | 8 bits | 16 bits | 32 bits   | 32 bits   | 32 bits          |
+//  +------------+--------+---------+-----------+-----------+------------------+
+//  then attributes: IFLA_IFNAME, IFLA_MTU, IFLA_ADDRESS, IFLA_LINK, IFLA_LINKINFO, ...
+Result<LinkRecord> decodeLink(Bytes payload) {
+    auto header = readValue<ifinfomsg>(payload);
+    if (!header) return fail("invalid argument");
+    LinkRecord link;
+    link.index = header->ifi_index;
+    link.flags = header->ifi_flags;
+
+    auto walked = forEachAttribute(
+        payload.subspan(NLMSG_ALIGN(sizeof(ifinfomsg))), [&](const Attribute& attribute) -> Result<void> {
+            switch (attribute.type) {
+            case IFLA_IFNAME:
+                link.name = readTerminatedString(attribute.value);
+                return {};
+            case IFLA_MTU: {
+                auto mtu = readU32(attribute.value);
+                if (!mtu) return std::unexpected(mtu.error());
+                link.mtu = *mtu;
+                return {};
+            }
+            case IFLA_ADDRESS: {
+                const auto* first = reinterpret_cast<const std::uint8_t*>(attribute.value.data());
+                const auto* last = first + attribute.value.size();
+                if (std::any_of(first, last, [](std::uint8_t b) { return b != 0; }))
+                    link.hardwareAddress.assign(first, last);
+                return {};
+            }
+            case IFLA_LINK: {
+                auto parent = readU32(attribute.value);
+                if (!parent) return std::unexpected(parent.error());
+                link.parentIndex = *parent;
+                return {};
+            }
+            case IFLA_LINK_NETNSID: {
+                auto id = readU32(attribute.value);
+                if (!id) return std::unexpected(id.error());
+                link.parentNamespaceId = static_cast<std::int32_t>(*id);
+                return {};
+            }
+            case IFLA_LINKINFO:
+                return decodeLinkInfo(attribute.value, link);
+            default:
+                return {};
+            }
+        });
+    if (!walked) return std::unexpected(walked.error());
+    return link;
+}

@@ -1,0 +1,55 @@
+#include "kernel/namespace_dir.hpp"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <string_view>
+
+#include "kernel/error_text.hpp"
+
+namespace {
+
+struct DirectoryCloser {
+    void operator()(DIR* directory) const { ::closedir(directory); }
+};
+using Directory = std::unique_ptr<DIR, DirectoryCloser>;
+
+Result<std::vector<std::string>> readNames(const std::string& path) {
+    Directory directory(::opendir(path.c_str()));
+    if (!directory) return fail(systemErrorText(errno));
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(directory.get());
+        if (!entry) {
+            if (errno != 0) return fail(systemErrorText(errno));
+            return names;
+        }
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        names.emplace_back(name);
+    }
+}
+
+} // namespace
+
+Result<std::vector<std::string>> listNamespaceEntries(const std::string& directory) {
+    auto names = readNames(directory);
+    if (!names) return names;
+    std::vector<std::string> entries;
+    entries.reserve(names->size());
+    for (std::string& name : *names) {
+        struct stat status {};
+        if (::lstat((directory + name).c_str(), &status) < 0) {
+            if (errno == ENOENT) continue;
+            return fail(systemErrorText(errno));
+        }
+        entries.push_back(std::move(name));
+    }
+    // std::string compares as memcmp does: unsigned bytes, a prefix first.
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "kernel/failure.hpp"
+
+// An open descriptor on a network namespace, -1 once closed. It closes itself if its owner
+// has not, so that no path leaks it.
+class NamespaceHandle {
+public:
+    NamespaceHandle() = default;
+    explicit NamespaceHandle(int fd) : fd_(fd) {}
+    NamespaceHandle(NamespaceHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    NamespaceHandle& operator=(NamespaceHandle&& other) noexcept;
+    NamespaceHandle(const NamespaceHandle&) = delete;
+    NamespaceHandle& operator=(const NamespaceHandle&) = delete;
+    ~NamespaceHandle();
+
+    [[nodiscard]] int fd() const { return fd_; }
+
+private:
+    friend Result<void> closeNamespace(NamespaceHandle& handle);
+    int fd_ = -1;
+};
+
+// The calling thread's network namespace, by its /proc/PID/task/TID/ns/net file.
+[[nodiscard]] Result<NamespaceHandle> currentNamespace();
+
+// Closes the handle's descriptor. Linux releases the descriptor even when close reports an
+// error, so the handle is -1 afterwards either way: closing the number again could hit a
+// descriptor opened since.
+Result<void> closeNamespace(NamespaceHandle& handle);
+
+// Opens a namespace file by path without looking at its type; only entering it tells
+// whether it is a network namespace. Opened without waiting, so a named pipe cannot block.
+[[nodiscard]] Result<NamespaceHandle> namespaceFromPath(const std::string& path);
+
+// Switches the calling thread's network namespace (and nothing else) into the handle's.
+[[nodiscard]] Result<void> enterNamespace(const NamespaceHandle& handle);

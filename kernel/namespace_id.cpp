@@ -1,0 +1,38 @@
+#include "kernel/namespace_id.hpp"
+
+#include <linux/net_namespace.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+
+#include "kernel/attributes.hpp"
+#include "kernel/exchange.hpp"
+
+Result<std::int32_t> namespaceIdOf(const NamespaceHandle& other) {
+    rtgenmsg header{};
+    header.rtgen_family = AF_UNSPEC;
+    Request request = makeRequest(RTM_GETNSID, NLM_F_REQUEST, header);
+    appendAttribute(request, NETNSA_FD, static_cast<std::uint32_t>(other.fd()));
+    auto payloads = executeRequest(request, RTM_NEWNSID);
+    if (!payloads) return std::unexpected(payloads.error());
+    if (payloads->size() != 1) return fail("invalid argument");
+    return decodeNamespaceId((*payloads)[0]);
+}
+
+//  +--------------+-----+   then attributes: NETNSA_NSID (signed 32 bits), ...
+//  | rtgen_family | pad |
+//  | 8 bits       | 24  |
+//  +--------------+-----+
+Result<std::int32_t> decodeNamespaceId(Bytes payload) {
+    if (payload.size() < NLMSG_ALIGN(sizeof(rtgenmsg))) return fail("invalid argument");
+    std::optional<std::int32_t> id;
+    auto walked = forEachAttribute(payload.subspan(NLMSG_ALIGN(sizeof(rtgenmsg))),
+                                   [&](const Attribute& attribute) -> Result<void> {
+                                       if (attribute.type != NETNSA_NSID) return {};
+                                       id = readValue<std::int32_t>(attribute.value);
+                                       if (!id) return fail("invalid argument");
+                                       return {};
+                                   });
+    if (!walked) return std::unexpected(walked.error());
+    if (!id) return fail("invalid argument");
+    return *id;
+}

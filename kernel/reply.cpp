@@ -1,0 +1,64 @@
+#include "kernel/reply.hpp"
+
+#include <linux/netlink.h>
+
+#include <cstdint>
+#include <format>
+#include <string>
+
+#include "kernel/error_text.hpp"
+
+namespace {
+
+// An NLMSG_DONE or NLMSG_ERROR payload starts with a 32-bit error code, negative or 0.
+Result<std::int32_t> errorCode(Bytes payload) {
+    auto code = readValue<std::int32_t>(payload);
+    if (!code) return fail("invalid argument");
+    return *code;
+}
+
+// The kernel sends -errno; the lowest 32-bit value has no positive counterpart in an int.
+std::string negatedCodeText(std::int32_t code) {
+    const std::int64_t number = -std::int64_t{code};
+    if (number > INT32_MAX) return std::format("errno {}", number);
+    return systemErrorText(static_cast<int>(number));
+}
+
+} // namespace
+
+Result<void> takeDatagram(Bytes datagram, std::uint32_t senderPortId, const ReplyRules& rules,
+                          ReplyState& state, PayloadList& payloads) {
+    if (datagram.size() < NLMSG_HDRLEN) return fail("Got short response from netlink");
+    if (senderPortId != 0) return fail(std::format("Wrong sender portid {}, expected 0", senderPortId));
+
+    while (!datagram.empty() && !state.finished) {
+        auto header = readValue<nlmsghdr>(datagram);
+        if (!header || header->nlmsg_len < NLMSG_HDRLEN || header->nlmsg_len > datagram.size())
+            return fail("invalid argument");
+        const Bytes payload = datagram.subspan(NLMSG_HDRLEN, header->nlmsg_len - NLMSG_HDRLEN);
+        const std::size_t advance = NLMSG_ALIGN(std::size_t{header->nlmsg_len});
+        datagram = datagram.subspan(advance < datagram.size() ? advance : datagram.size());
+
+        if (header->nlmsg_seq != rules.sequence)
+            return fail(std::format("Wrong Seq nr {}, expected {}", header->nlmsg_seq, rules.sequence));
+        if (header->nlmsg_pid != rules.portId) continue;
+        if (header->nlmsg_flags & NLM_F_DUMP_INTR) state.interrupted = true;
+
+        if (header->nlmsg_type == NLMSG_DONE || header->nlmsg_type == NLMSG_ERROR) {
+            auto code = errorCode(payload);
+            if (!code) return std::unexpected(code.error());
+            if (*code != 0) return fail(negatedCodeText(*code));
+            state.finished = true;
+            break;
+        }
+        if (rules.expectedType && header->nlmsg_type != *rules.expectedType) continue;
+        payloads.append(payload);
+        if (!(header->nlmsg_flags & NLM_F_MULTI)) state.finished = true;
+    }
+    return {};
+}
+
+Result<void> finishExchange(const ReplyState& state) {
+    if (state.interrupted) return fail("results may be incomplete or inconsistent");
+    return {};
+}

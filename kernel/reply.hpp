@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "kernel/bytes.hpp"
+#include "kernel/failure.hpp"
+#include "kernel/payload_list.hpp"
+
+// What the replies to one request must match.
+struct ReplyRules {
+    std::uint32_t sequence = 0;
+    std::uint32_t portId = 0; // the socket's own, from getsockname
+    std::optional<std::uint16_t> expectedType;
+};
+
+// Carried from one datagram to the next within an exchange.
+struct ReplyState {
+    bool interrupted = false; // some message carried NLM_F_DUMP_INTR
+    bool finished = false;    // DONE, ERROR 0, or a last message without NLM_F_MULTI
+};
+
+// Takes one received datagram: checks it, collects the payloads it carries into `payloads`
+// and updates `state`. A failure ends the exchange with its text. No system call is made
+// here, so every rule of the receive side can be fed bytes directly.
+[[nodiscard]] Result<void> takeDatagram(Bytes datagram, std::uint32_t senderPortId,
+                                        const ReplyRules& rules, ReplyState& state,
+                                        PayloadList& payloads);
+
+// After the last datagram: an interrupted dump fails the whole query.
+[[nodiscard]] Result<void> finishExchange(const ReplyState& state);

@@ -1,0 +1,75 @@
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+
+#include <cstring>
+
+#include "kernel/attributes.hpp"
+#include "kernel/route_record.hpp"
+
+namespace {
+
+Result<IPv4Address> readIPv4(Bytes value) {
+    if (value.size() != 4) return fail("invalid argument");
+    IPv4Address address;
+    std::memcpy(address.data(), value.data(), 4);
+    return address;
+}
+
+} // namespace
+
+//  +------------+-------------+-------------+---------+-----------+
+//  | rtm_family | rtm_dst_len | rtm_src_len | rtm_tos | rtm_table |
+//  +------------+-------------+-------------+---------+-----------+
+//  | rtm_protocol | rtm_scope | rtm_type | rtm_flags (32 bits)     |
+//  +--------------+-----------+----------+-------------------------+
+//  then attributes: RTA_DST, RTA_GATEWAY, RTA_OIF, RTA_TABLE, RTA_MULTIPATH, ...
+bool isMainTableIPv4Route(Bytes payload) {
+    auto header = readValue<rtmsg>(payload);
+    return header && header->rtm_family == AF_INET && !(header->rtm_flags & RTM_F_CLONED) &&
+           header->rtm_table == RT_TABLE_MAIN;
+}
+
+Result<RouteRecord> decodeRoute(Bytes payload) {
+    auto header = readValue<rtmsg>(payload);
+    if (!header) return fail("invalid argument");
+    RouteRecord route;
+    route.prefixLength = header->rtm_dst_len;
+    auto walked = forEachAttribute(
+        payload.subspan(NLMSG_ALIGN(sizeof(rtmsg))), [&](const Attribute& attribute) -> Result<void> {
+            switch (attribute.type) {
+            case RTA_DST: {
+                auto destination = readIPv4(attribute.value);
+                if (!destination) return std::unexpected(destination.error());
+                route.destination = *destination;
+                return {};
+            }
+            case RTA_GATEWAY: {
+                auto gateway = readIPv4(attribute.value);
+                if (!gateway) return std::unexpected(gateway.error());
+                route.gateway = *gateway;
+                return {};
+            }
+            case RTA_OIF: {
+                auto index = readValue<std::uint32_t>(attribute.value);
+                if (!index) return fail("invalid argument");
+                route.outputLinkIndex = *index;
+                return {};
+            }
+            default:
+                return {};
+            }
+        });
+    if (!walked) return std::unexpected(walked.error());
+    return route;
+}
+
+Result<std::vector<RouteRecord>> mainTableRoutes(const PayloadList& payloads) {
+    std::vector<RouteRecord> routes;
+    for (std::size_t i = 0; i < payloads.size(); ++i) {
+        if (!isMainTableIPv4Route(payloads[i])) continue;
+        auto route = decodeRoute(payloads[i]);
+        if (!route) return std::unexpected(route.error());
+        routes.push_back(*route);
+    }
+    return routes;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "kernel/bytes.hpp"
+#include "kernel/failure.hpp"
+#include "kernel/ipv4.hpp"
+#include "kernel/payload_list.hpp"
+
+// One IPv4 route of the main table.
+struct RouteRecord {
+    IPv4Address destination{};           // RTA_DST; 0.0.0.0 when absent
+    std::uint8_t prefixLength = 0;       // rtm_dst_len
+    std::optional<IPv4Address> gateway;  // RTA_GATEWAY
+    std::uint32_t outputLinkIndex = 0;   // RTA_OIF; 0 when absent
+};
+
+// Whether a route payload belongs in the list: AF_INET, not cloned, main table by the
+// 8-bit rtm_table (RTA_TABLE plays no part). Payloads too short for an rtmsg do not.
+[[nodiscard]] bool isMainTableIPv4Route(Bytes payload);
+
+// Decodes one route payload: the 12-byte rtmsg, then its attributes.
+[[nodiscard]] Result<RouteRecord> decodeRoute(Bytes payload);
+
+// The main-table IPv4 routes of a dump in the order received; all or nothing.
+[[nodiscard]] Result<std::vector<RouteRecord>> mainTableRoutes(const PayloadList& payloads);

@@ -1,0 +1,19 @@
+#include "report/address_lines.hpp"
+
+#include <string>
+
+#include "kernel/addresses.hpp"
+#include "report/output.hpp"
+#include "term/render.hpp"
+
+void printAddressLine(int indentation, const AddressRecord& record, const ReportStyles& styles) {
+    print(std::string(static_cast<std::size_t>(indentation), ' '));
+    print(render(styles.ipStyle, addressText(record)));
+    print("\n");
+}
+
+void printAddressLines(int indentation, const LinkRecord& link, const ReportStyles& styles) {
+    auto addrs = listIPv4Addresses(link);
+    if (!addrs) return;
+    for (const AddressRecord& record : *addrs) printAddressLine(indentation, record, styles);
+}

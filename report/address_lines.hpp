@@ -1,0 +1,12 @@
+#pragma once
+
+#include "kernel/address_record.hpp"
+#include "kernel/link_record.hpp"
+#include "term/styles.hpp"
+
+// One address line: the indentation in spaces, the address text in ipStyle, a newline.
+void printAddressLine(int indentation, const AddressRecord& record, const ReportStyles& styles);
+
+// The link's IPv4 addresses asked of the current namespace, one line each; nothing at all
+// when the listing fails.
+void printAddressLines(int indentation, const LinkRecord& link, const ReportStyles& styles);

@@ -1,0 +1,10 @@
+#include "report/state_word.hpp"
+
+#include <net/if.h>
+
+#include "term/render.hpp"
+
+std::string stateWord(std::uint32_t flags, const ReportStyles& styles) {
+    if (flags & IFF_UP) return render(styles.upStyle, "UP");
+    return render(styles.downStyle, "DOWN");
+}

@@ -1,0 +1,116 @@
+#include "report/veth_block.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "kernel/links.hpp"
+#include "kernel/namespace_dir.hpp"
+#include "kernel/namespace_id.hpp"
+#include "kernel/routes.hpp"
+#include "report/address_lines.hpp"
+#include "report/output.hpp"
+#include "report/printable_name.hpp"
+#include "report/route_lines.hpp"
+#include "report/state_word.hpp"
+#include "term/render.hpp"
+
+namespace {
+
+const std::string netnsDir = "/var/run/netns/";
+
+void printInfoLine(std::string_view text, const ReportStyles& styles, std::string_view name = {}) {
+    print("   ");
+    print(render(styles.infoStyle, text));
+    if (!name.empty()) {
+        print(" ");
+        print(printableName(name));
+    }
+    print("\n");
+}
+
+// The peer is a veth whose parent is the host link, counted in the starting namespace: its
+// IFLA_LINK is the host link's index and its IFLA_LINK_NETNSID is the id this namespace
+// gives the starting one. Without that id (a kernel that cannot say) only the index is
+// compared.
+const LinkRecord* findPeer(const std::vector<LinkRecord>& remoteLinks, const LinkRecord& hostLink,
+                           const Result<std::int32_t>& startingNamespaceId) {
+    auto isPeer = [&](const LinkRecord& rl) {
+        if (rl.kind != "veth" || rl.parentIndex != static_cast<std::uint32_t>(hostLink.index))
+            return false;
+        if (!startingNamespaceId) return true;
+        return *startingNamespaceId >= 0 && rl.parentNamespaceId == *startingNamespaceId;
+    };
+    auto found = std::find_if(remoteLinks.begin(), remoteLinks.end(), isPeer);
+    return found == remoteLinks.end() ? nullptr : &*found;
+}
+
+// Printed while the thread is inside the peer's namespace, so every query answers for it.
+void printFoundBlock(const std::string& entry, const LinkRecord& peer,
+                     const std::vector<LinkRecord>& remoteLinks, const ReportStyles& styles) {
+    print("   ");
+    print(render(styles.infoStyle, "Peer in namespace:"));
+    print(" " + printableName(entry) + " as " + printableName(peer.name) + "\n");
+    printAddressLines(6, peer, styles);
+
+    printInfoLine("Interfaces in namespace:", styles, entry);
+    for (const LinkRecord& intf : remoteLinks) {
+        print("     ");
+        print(render(styles.headerStyle, printableName(intf.name)));
+        print(" " + stateWord(intf.flags, styles) + "\n");
+        printAddressLines(8, intf, styles);
+    }
+
+    auto routes = listIPv4Routes();
+    if (!routes || routes->empty()) return;
+    printInfoLine("Routes in namespace:", styles, entry);
+    for (const RouteRecord& route : *routes) printRouteLine(5, route);
+}
+
+enum class Visit { NotHere, PeerFound };
+
+// One entry: open, enter, look, close, switch back, in that order.
+Result<Visit> visitNamespace(const std::string& entry, const LinkRecord& hostLink,
+                             const NamespaceHandle& origNS, const ReportStyles& styles) {
+    auto nsHandle = namespaceFromPath(netnsDir + entry);
+    if (!nsHandle) return Visit::NotHere;
+    if (!enterNamespace(*nsHandle)) {
+        (void)closeNamespace(*nsHandle);
+        return Visit::NotHere;
+    }
+
+    Visit visit = Visit::NotHere;
+    if (auto remoteLinks = listLinks()) {
+        const auto startingNamespaceId = namespaceIdOf(origNS);
+        if (const LinkRecord* peer = findPeer(*remoteLinks, hostLink, startingNamespaceId)) {
+            printFoundBlock(entry, *peer, *remoteLinks, styles);
+            visit = Visit::PeerFound;
+        }
+    }
+
+    (void)closeNamespace(*nsHandle);
+    if (auto back = enterNamespace(origNS); !back) return std::unexpected(back.error());
+    return visit;
+}
+
+} // namespace
+
+Result<void> searchVethPeer(const LinkRecord& hostLink, const NamespaceHandle& origNS,
+                            const ReportStyles& styles) {
+    printInfoLine("Veth interface", styles);
+    bool peerFound = false;
+    if (auto entries = listNamespaceEntries(netnsDir)) {
+        for (const std::string& entry : *entries) {
+            auto visit = visitNamespace(entry, hostLink, origNS, styles);
+            if (!visit) return std::unexpected(visit.error());
+            if (*visit == Visit::PeerFound) {
+                peerFound = true;
+                break;
+            }
+        }
+    } else {
+        printInfoLine("Could not scan netns dir", styles);
+    }
+    if (!peerFound) printInfoLine("Peer not found — may be deleted or hidden", styles);
+    return {};
+}
