@@ -1,10 +1,10 @@
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "term/color_support.hpp"
 #include "term/text_style.hpp"
+
+#include <string>
+#include <string_view>
 
 // The text wrapped in the style's SGR sequences at the given level.
 [[nodiscard]] std::string renderAt(ColorSupport level, const TextStyle& style,

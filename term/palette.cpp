@@ -1,0 +1,41 @@
+#include "term/palette.hpp"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<Rgb, 16> baseColors{{
+    {0x00, 0x00, 0x00},
+    {0x80, 0x00, 0x00},
+    {0x00, 0x80, 0x00},
+    {0x80, 0x80, 0x00},
+    {0x00, 0x00, 0x80},
+    {0x80, 0x00, 0x80},
+    {0x00, 0x80, 0x80},
+    {0xc0, 0xc0, 0xc0},
+    {0x80, 0x80, 0x80},
+    {0xff, 0x00, 0x00},
+    {0x00, 0xff, 0x00},
+    {0xff, 0xff, 0x00},
+    {0x00, 0x00, 0xff},
+    {0xff, 0x00, 0xff},
+    {0x00, 0xff, 0xff},
+    {0xff, 0xff, 0xff},
+}};
+
+constexpr std::array<std::uint8_t, 6> cubeLevels{0x00, 0x5f, 0x87, 0xaf, 0xd7, 0xff};
+
+constexpr int cubeStart = 16;
+constexpr int greyStart = 232;
+
+} // namespace
+
+Rgb paletteColor(std::uint8_t index) {
+    if (index < cubeStart) return baseColors[index];
+    if (index < greyStart) {
+        const int cube = index - cubeStart;
+        return Rgb{cubeLevels[cube / 36], cubeLevels[cube / 6 % 6], cubeLevels[cube % 6]};
+    }
+    const auto grey = static_cast<std::uint8_t>(8 + 10 * (index - greyStart));
+    return Rgb{grey, grey, grey};
+}
