@@ -1,3 +1,5 @@
 #include "report/run.hpp"
 
-int main() { return runReport(); }
+int main() {
+    return runReport();
+}

@@ -1,12 +1,10 @@
+#include "kernel/address_record.hpp"
+#include "kernel/attributes.hpp"
+
+#include <cstring>
 #include <linux/if_addr.h>
 #include <linux/netlink.h>
 #include <sys/socket.h>
-
-#include <cstring>
-#include <format>
-
-#include "kernel/address_record.hpp"
-#include "kernel/attributes.hpp"
 
 namespace {
 
@@ -34,16 +32,19 @@ Result<AddressRecord> decodeAddress(Bytes payload) {
 
     std::optional<IPv4Address> address;
     std::optional<IPv4Address> local;
-    auto walked = forEachAttribute(
-        payload.subspan(NLMSG_ALIGN(sizeof(ifaddrmsg))), [&](const Attribute& attribute) -> Result<void> {
-            if (attribute.type != IFA_ADDRESS && attribute.type != IFA_LOCAL) return {};
-            // Only IPv4 records are shown; other families' values need not be four bytes.
-            if (record.family != AF_INET) return {};
-            auto value = readIPv4(attribute.value);
-            if (!value) return std::unexpected(value.error());
-            (attribute.type == IFA_ADDRESS ? address : local) = *value;
-            return {};
-        });
+    auto walked =
+        forEachAttribute(payload.subspan(NLMSG_ALIGN(sizeof(ifaddrmsg))),
+                         [&](const Attribute& attribute) -> Result<void> {
+                             if (attribute.type != IFA_ADDRESS && attribute.type != IFA_LOCAL)
+                                 return {};
+                             // Only IPv4 records are shown; other families' values need not be four
+                             // bytes.
+                             if (record.family != AF_INET) return {};
+                             auto value = readIPv4(attribute.value);
+                             if (!value) return std::unexpected(value.error());
+                             (attribute.type == IFA_ADDRESS ? address : local) = *value;
+                             return {};
+                         });
     if (!walked) return std::unexpected(walked.error());
 
     if (local && local != address) {
@@ -63,13 +64,12 @@ Result<std::vector<AddressRecord>> addressesOfLink(const PayloadList& payloads,
     for (std::size_t i = 0; i < payloads.size(); ++i) {
         auto record = decodeAddress(payloads[i]);
         if (!record) return std::unexpected(record.error());
-        if (record->linkIndex == linkIndex && record->family == AF_INET)
-            records.push_back(*record);
+        if (record->linkIndex == linkIndex && record->family == AF_INET) records.push_back(*record);
     }
     return records;
 }
 
 std::string addressText(const AddressRecord& record) {
     if (!record.address) return "<nil>";
-    return std::format("{}/{}", dottedDecimal(*record.address), record.prefixLength);
+    return prefixText(*record.address, record.prefixLength);
 }

@@ -1,20 +1,20 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "kernel/bytes.hpp"
 #include "kernel/failure.hpp"
 #include "kernel/ipv4.hpp"
 #include "kernel/payload_list.hpp"
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 // One IPv4 address of a link as an RTM_NEWADDR message describes it.
 struct AddressRecord {
-    std::uint32_t linkIndex = 0;          // ifa_index
-    std::uint8_t family = 0;              // ifa_family
-    std::optional<IPv4Address> address;   // none: the record has no valid address
+    std::uint32_t linkIndex = 0;        // ifa_index
+    std::uint8_t family = 0;            // ifa_family
+    std::optional<IPv4Address> address; // none: the record has no valid address
     std::uint8_t prefixLength = 0;
 };
 
@@ -25,7 +25,7 @@ struct AddressRecord {
 // The records of one link, AF_INET only, in dump order; any payload that does not decode
 // fails the whole list.
 [[nodiscard]] Result<std::vector<AddressRecord>> addressesOfLink(const PayloadList& payloads,
-                                                                  std::uint32_t linkIndex);
+                                                                 std::uint32_t linkIndex);
 
 // "a.b.c.d/len", or "<nil>" for a record without a valid address.
 [[nodiscard]] std::string addressText(const AddressRecord& record);

@@ -1,10 +1,10 @@
 #include "kernel/addresses.hpp"
 
+#include "kernel/exchange.hpp"
+
 #include <linux/if_addr.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
-
-#include "kernel/exchange.hpp"
 
 Result<std::vector<AddressRecord>> listIPv4Addresses(const LinkRecord& link) {
     ifaddrmsg header{};

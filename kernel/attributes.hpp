@@ -1,12 +1,11 @@
 #pragma once
 
-#include <linux/netlink.h>
-
-#include <cstdint>
-#include <type_traits>
-
 #include "kernel/bytes.hpp"
 #include "kernel/failure.hpp"
+
+#include <cstdint>
+#include <linux/netlink.h>
+#include <type_traits>
 
 //   <------- nla_len (header + value) ------->
 //  +-----------+-----------+------------------+- - - -+

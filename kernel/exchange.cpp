@@ -1,17 +1,16 @@
 #include "kernel/exchange.hpp"
 
-#include <fcntl.h>
-#include <linux/netlink.h>
-#include <poll.h>
-#include <sys/socket.h>
+#include "kernel/error_text.hpp"
+#include "kernel/file_descriptor.hpp"
+#include "kernel/reply.hpp"
 
 #include <array>
 #include <cerrno>
 #include <chrono>
-
-#include "kernel/error_text.hpp"
-#include "kernel/file_descriptor.hpp"
-#include "kernel/reply.hpp"
+#include <fcntl.h>
+#include <linux/netlink.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -77,16 +76,20 @@ Result<Datagram> receiveDatagram(int fd) {
         const ssize_t received = ::recvfrom(fd, buffer.data(), buffer.size(), 0,
                                             reinterpret_cast<sockaddr*>(&sender), &length);
         if (received >= 0)
-            return Datagram{Bytes(buffer.data(), static_cast<std::size_t>(received)), sender.nl_pid};
+            return Datagram{Bytes(buffer.data(), static_cast<std::size_t>(received)),
+                            sender.nl_pid};
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) return systemFailure(errno);
-        if (auto ready = waitFor(fd, POLLIN, deadline); !ready) return std::unexpected(ready.error());
+        if (auto ready = waitFor(fd, POLLIN, deadline); !ready)
+            return std::unexpected(ready.error());
     }
 }
 
 } // namespace
 
-void setBeforeQueryHook(BeforeQueryHook hook) { beforeQuery = hook; }
+void setBeforeQueryHook(BeforeQueryHook hook) {
+    beforeQuery = hook;
+}
 
 Result<PayloadList> executeRequest(const Request& request,
                                    std::optional<std::uint16_t> expectedType) {
@@ -112,7 +115,8 @@ Result<PayloadList> executeRequest(const Request& request,
     while (!state.finished) {
         auto datagram = receiveDatagram(socket.get());
         if (!datagram) return std::unexpected(datagram.error());
-        if (auto taken = takeDatagram(datagram->bytes, datagram->senderPortId, rules, state, payloads);
+        if (auto taken =
+                takeDatagram(datagram->bytes, datagram->senderPortId, rules, state, payloads);
             !taken)
             return std::unexpected(taken.error());
     }

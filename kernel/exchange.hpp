@@ -1,11 +1,11 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
-
 #include "kernel/failure.hpp"
 #include "kernel/payload_list.hpp"
 #include "kernel/request.hpp"
+
+#include <cstdint>
+#include <optional>
 
 // Sends one request on a fresh rtnetlink socket of the calling thread's current network
 // namespace and returns the payloads of the replies: those of `expectedType` when given,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <unistd.h>
-
 #include <utility>
 
 // Owns one descriptor and closes it when it goes; the result of that close is of no use.

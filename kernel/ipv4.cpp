@@ -1,7 +1,14 @@
 #include "kernel/ipv4.hpp"
 
-#include <format>
-
 std::string dottedDecimal(const IPv4Address& address) {
-    return std::format("{}.{}.{}.{}", address[0], address[1], address[2], address[3]);
+    std::string text;
+    for (std::size_t i = 0; i < address.size(); ++i) {
+        if (i > 0) text += '.';
+        text += std::to_string(address[i]);
+    }
+    return text;
+}
+
+std::string prefixText(const IPv4Address& address, unsigned prefixLength) {
+    return dottedDecimal(address) + "/" + std::to_string(prefixLength);
 }

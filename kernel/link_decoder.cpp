@@ -1,10 +1,9 @@
-#include <linux/if_link.h>
-#include <linux/rtnetlink.h>
-
-#include <algorithm>
-
 #include "kernel/attributes.hpp"
 #include "kernel/link_record.hpp"
+
+#include <algorithm>
+#include <linux/if_link.h>
+#include <linux/rtnetlink.h>
 
 namespace {
 
@@ -36,7 +35,8 @@ Result<LinkRecord> decodeLink(Bytes payload) {
     link.flags = header->ifi_flags;
 
     auto walked = forEachAttribute(
-        payload.subspan(NLMSG_ALIGN(sizeof(ifinfomsg))), [&](const Attribute& attribute) -> Result<void> {
+        payload.subspan(NLMSG_ALIGN(sizeof(ifinfomsg))),
+        [&](const Attribute& attribute) -> Result<void> {
             switch (attribute.type) {
             case IFLA_IFNAME:
                 link.name = readTerminatedString(attribute.value);

@@ -1,22 +1,22 @@
 #pragma once
 
+#include "kernel/bytes.hpp"
+#include "kernel/failure.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "kernel/bytes.hpp"
-#include "kernel/failure.hpp"
-
 // One interface as an RTM_NEWLINK message describes it; absent attributes leave the defaults.
 struct LinkRecord {
-    std::string name;                     // IFLA_IFNAME less its terminating NUL
-    std::int32_t index = 0;               // ifi_index
-    std::uint32_t flags = 0;              // ifi_flags; only IFF_UP is read
-    std::uint32_t mtu = 0;                // IFLA_MTU
-    std::vector<std::uint8_t> hardwareAddress; // IFLA_ADDRESS; empty when absent or all zeros
-    std::optional<std::string> kind;      // IFLA_INFO_KIND inside IFLA_LINKINFO
-    std::uint32_t parentIndex = 0;        // IFLA_LINK
+    std::string name;                              // IFLA_IFNAME less its terminating NUL
+    std::int32_t index = 0;                        // ifi_index
+    std::uint32_t flags = 0;                       // ifi_flags; only IFF_UP is read
+    std::uint32_t mtu = 0;                         // IFLA_MTU
+    std::vector<std::uint8_t> hardwareAddress;     // IFLA_ADDRESS; empty when absent or all zeros
+    std::optional<std::string> kind;               // IFLA_INFO_KIND inside IFLA_LINKINFO
+    std::uint32_t parentIndex = 0;                 // IFLA_LINK
     std::optional<std::int32_t> parentNamespaceId; // IFLA_LINK_NETNSID: where the parent lives
 };
 

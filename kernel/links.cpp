@@ -1,9 +1,10 @@
 #include "kernel/links.hpp"
 
+#include "kernel/exchange.hpp"
+
 #include <linux/if_link.h>
 #include <linux/rtnetlink.h>
-
-#include "kernel/exchange.hpp"
+#include <sys/socket.h>
 
 namespace {
 

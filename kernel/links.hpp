@@ -1,11 +1,11 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "kernel/failure.hpp"
 #include "kernel/link_record.hpp"
 #include "kernel/payload_list.hpp"
+
+#include <cstdint>
+#include <vector>
 
 // Every link of the calling thread's current network namespace, in the kernel's order.
 [[nodiscard]] Result<std::vector<LinkRecord>> listLinks();

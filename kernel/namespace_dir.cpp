@@ -1,14 +1,13 @@
 #include "kernel/namespace_dir.hpp"
 
-#include <dirent.h>
-#include <sys/stat.h>
+#include "kernel/error_text.hpp"
 
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <memory>
 #include <string_view>
-
-#include "kernel/error_text.hpp"
+#include <sys/stat.h>
 
 namespace {
 

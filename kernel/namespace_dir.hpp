@@ -1,9 +1,9 @@
 #pragma once
 
+#include "kernel/failure.hpp"
+
 #include <string>
 #include <vector>
-
-#include "kernel/failure.hpp"
 
 // The entry names of a directory, without "." and "..", sorted byte by byte as unsigned
 // values. The whole directory is read first, then each entry's status is asked without

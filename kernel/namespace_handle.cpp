@@ -1,13 +1,12 @@
 #include "kernel/namespace_handle.hpp"
 
-#include <fcntl.h>
-#include <sched.h>
-#include <unistd.h>
+#include "kernel/error_text.hpp"
 
 #include <cerrno>
-#include <format>
-
-#include "kernel/error_text.hpp"
+#include <fcntl.h>
+#include <sched.h>
+#include <string>
+#include <unistd.h>
 
 NamespaceHandle& NamespaceHandle::operator=(NamespaceHandle&& other) noexcept {
     if (this != &other) {
@@ -17,10 +16,13 @@ NamespaceHandle& NamespaceHandle::operator=(NamespaceHandle&& other) noexcept {
     return *this;
 }
 
-NamespaceHandle::~NamespaceHandle() { (void)closeNamespace(*this); }
+NamespaceHandle::~NamespaceHandle() {
+    (void)closeNamespace(*this);
+}
 
 Result<NamespaceHandle> currentNamespace() {
-    const std::string path = std::format("/proc/{}/task/{}/ns/net", ::getpid(), ::gettid());
+    const std::string path =
+        "/proc/" + std::to_string(::getpid()) + "/task/" + std::to_string(::gettid()) + "/ns/net";
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail(systemErrorText(errno));
     return NamespaceHandle(fd);

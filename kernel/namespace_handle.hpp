@@ -1,9 +1,9 @@
 #pragma once
 
+#include "kernel/failure.hpp"
+
 #include <string>
 #include <utility>
-
-#include "kernel/failure.hpp"
 
 // An open descriptor on a network namespace, -1 once closed. It closes itself if its owner
 // has not, so that no path leaks it.

@@ -1,11 +1,11 @@
 #include "kernel/namespace_id.hpp"
 
+#include "kernel/attributes.hpp"
+#include "kernel/exchange.hpp"
+
 #include <linux/net_namespace.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
-
-#include "kernel/attributes.hpp"
-#include "kernel/exchange.hpp"
 
 Result<std::int32_t> namespaceIdOf(const NamespaceHandle& other) {
     rtgenmsg header{};

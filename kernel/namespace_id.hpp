@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cstdint>
-
 #include "kernel/bytes.hpp"
 #include "kernel/failure.hpp"
 #include "kernel/namespace_handle.hpp"
+
+#include <cstdint>
 
 // The id that the calling thread's current namespace gives the namespace of `other`;
 // NETNSA_NSID_NOT_ASSIGNED (-1) when it gives none.

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "kernel/bytes.hpp"
+
 #include <cstddef>
 #include <utility>
 #include <vector>
-
-#include "kernel/bytes.hpp"
 
 // The payloads of one exchange, in the order received, kept in one contiguous buffer so
 // that a dump of thousands of messages costs two growing vectors, not one per message.

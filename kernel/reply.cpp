@@ -1,12 +1,10 @@
 #include "kernel/reply.hpp"
 
-#include <linux/netlink.h>
+#include "kernel/error_text.hpp"
 
 #include <cstdint>
-#include <format>
+#include <linux/netlink.h>
 #include <string>
-
-#include "kernel/error_text.hpp"
 
 namespace {
 
@@ -20,7 +18,7 @@ Result<std::int32_t> errorCode(Bytes payload) {
 // The kernel sends -errno; the lowest 32-bit value has no positive counterpart in an int.
 std::string negatedCodeText(std::int32_t code) {
     const std::int64_t number = -std::int64_t{code};
-    if (number > INT32_MAX) return std::format("errno {}", number);
+    if (number > INT32_MAX) return "errno " + std::to_string(number);
     return systemErrorText(static_cast<int>(number));
 }
 
@@ -29,7 +27,8 @@ std::string negatedCodeText(std::int32_t code) {
 Result<void> takeDatagram(Bytes datagram, std::uint32_t senderPortId, const ReplyRules& rules,
                           ReplyState& state, PayloadList& payloads) {
     if (datagram.size() < NLMSG_HDRLEN) return fail("Got short response from netlink");
-    if (senderPortId != 0) return fail(std::format("Wrong sender portid {}, expected 0", senderPortId));
+    if (senderPortId != 0)
+        return fail("Wrong sender portid " + std::to_string(senderPortId) + ", expected 0");
 
     while (!datagram.empty() && !state.finished) {
         auto header = readValue<nlmsghdr>(datagram);
@@ -40,7 +39,8 @@ Result<void> takeDatagram(Bytes datagram, std::uint32_t senderPortId, const Repl
         datagram = datagram.subspan(advance < datagram.size() ? advance : datagram.size());
 
         if (header->nlmsg_seq != rules.sequence)
-            return fail(std::format("Wrong Seq nr {}, expected {}", header->nlmsg_seq, rules.sequence));
+            return fail("Wrong Seq nr " + std::to_string(header->nlmsg_seq) + ", expected " +
+                        std::to_string(rules.sequence));
         if (header->nlmsg_pid != rules.portId) continue;
         if (header->nlmsg_flags & NLM_F_DUMP_INTR) state.interrupted = true;
 

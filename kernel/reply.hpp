@@ -1,11 +1,11 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
-
 #include "kernel/bytes.hpp"
 #include "kernel/failure.hpp"
 #include "kernel/payload_list.hpp"
+
+#include <cstdint>
+#include <optional>
 
 // What the replies to one request must match.
 struct ReplyRules {

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <linux/netlink.h>
+#include "kernel/bytes.hpp"
 
 #include <cstdint>
 #include <cstring>
+#include <linux/netlink.h>
 #include <vector>
-
-#include "kernel/bytes.hpp"
 
 // One rtnetlink request: the message type and flags, and what follows the nlmsghdr (the
 // family header, then attributes). The header itself is written when the request is sent.

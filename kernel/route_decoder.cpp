@@ -1,10 +1,9 @@
-#include <linux/rtnetlink.h>
-#include <sys/socket.h>
-
-#include <cstring>
-
 #include "kernel/attributes.hpp"
 #include "kernel/route_record.hpp"
+
+#include <cstring>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -34,31 +33,32 @@ Result<RouteRecord> decodeRoute(Bytes payload) {
     if (!header) return fail("invalid argument");
     RouteRecord route;
     route.prefixLength = header->rtm_dst_len;
-    auto walked = forEachAttribute(
-        payload.subspan(NLMSG_ALIGN(sizeof(rtmsg))), [&](const Attribute& attribute) -> Result<void> {
-            switch (attribute.type) {
-            case RTA_DST: {
-                auto destination = readIPv4(attribute.value);
-                if (!destination) return std::unexpected(destination.error());
-                route.destination = *destination;
-                return {};
-            }
-            case RTA_GATEWAY: {
-                auto gateway = readIPv4(attribute.value);
-                if (!gateway) return std::unexpected(gateway.error());
-                route.gateway = *gateway;
-                return {};
-            }
-            case RTA_OIF: {
-                auto index = readValue<std::uint32_t>(attribute.value);
-                if (!index) return fail("invalid argument");
-                route.outputLinkIndex = *index;
-                return {};
-            }
-            default:
-                return {};
-            }
-        });
+    auto walked = forEachAttribute(payload.subspan(NLMSG_ALIGN(sizeof(rtmsg))),
+                                   [&](const Attribute& attribute) -> Result<void> {
+                                       switch (attribute.type) {
+                                       case RTA_DST: {
+                                           auto destination = readIPv4(attribute.value);
+                                           if (!destination)
+                                               return std::unexpected(destination.error());
+                                           route.destination = *destination;
+                                           return {};
+                                       }
+                                       case RTA_GATEWAY: {
+                                           auto gateway = readIPv4(attribute.value);
+                                           if (!gateway) return std::unexpected(gateway.error());
+                                           route.gateway = *gateway;
+                                           return {};
+                                       }
+                                       case RTA_OIF: {
+                                           auto index = readValue<std::uint32_t>(attribute.value);
+                                           if (!index) return fail("invalid argument");
+                                           route.outputLinkIndex = *index;
+                                           return {};
+                                       }
+                                       default:
+                                           return {};
+                                       }
+                                   });
     if (!walked) return std::unexpected(walked.error());
     return route;
 }

@@ -1,20 +1,20 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <vector>
-
 #include "kernel/bytes.hpp"
 #include "kernel/failure.hpp"
 #include "kernel/ipv4.hpp"
 #include "kernel/payload_list.hpp"
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 // One IPv4 route of the main table.
 struct RouteRecord {
-    IPv4Address destination{};           // RTA_DST; 0.0.0.0 when absent
-    std::uint8_t prefixLength = 0;       // rtm_dst_len
-    std::optional<IPv4Address> gateway;  // RTA_GATEWAY
-    std::uint32_t outputLinkIndex = 0;   // RTA_OIF; 0 when absent
+    IPv4Address destination{};          // RTA_DST; 0.0.0.0 when absent
+    std::uint8_t prefixLength = 0;      // rtm_dst_len
+    std::optional<IPv4Address> gateway; // RTA_GATEWAY
+    std::uint32_t outputLinkIndex = 0;  // RTA_OIF; 0 when absent
 };
 
 // Whether a route payload belongs in the list: AF_INET, not cloned, main table by the

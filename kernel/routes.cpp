@@ -1,9 +1,9 @@
 #include "kernel/routes.hpp"
 
+#include "kernel/exchange.hpp"
+
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
-
-#include "kernel/exchange.hpp"
 
 Result<std::vector<RouteRecord>> listIPv4Routes() {
     rtmsg header{};

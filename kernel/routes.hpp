@@ -1,9 +1,9 @@
 #pragma once
 
-#include <vector>
-
 #include "kernel/failure.hpp"
 #include "kernel/route_record.hpp"
+
+#include <vector>
 
 // The IPv4 routes of the main table of the calling thread's current namespace, in the
 // kernel's order. The kernel dumps every table; the others are dropped here.

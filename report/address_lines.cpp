@@ -1,10 +1,10 @@
 #include "report/address_lines.hpp"
 
-#include <string>
-
 #include "kernel/addresses.hpp"
 #include "report/output.hpp"
 #include "term/render.hpp"
+
+#include <string>
 
 void printAddressLine(int indentation, const AddressRecord& record, const ReportStyles& styles) {
     print(std::string(static_cast<std::size_t>(indentation), ' '));
@@ -15,5 +15,6 @@ void printAddressLine(int indentation, const AddressRecord& record, const Report
 void printAddressLines(int indentation, const LinkRecord& link, const ReportStyles& styles) {
     auto addrs = listIPv4Addresses(link);
     if (!addrs) return;
-    for (const AddressRecord& record : *addrs) printAddressLine(indentation, record, styles);
+    for (const AddressRecord& record : *addrs)
+        printAddressLine(indentation, record, styles);
 }

@@ -1,12 +1,11 @@
 #include "report/link_line.hpp"
 
-#include <format>
-#include <string>
-
 #include "report/output.hpp"
 #include "report/printable_name.hpp"
 #include "report/state_word.hpp"
 #include "term/render.hpp"
+
+#include <string>
 
 namespace {
 
@@ -15,7 +14,9 @@ std::string hardwareAddressText(const std::vector<std::uint8_t>& address) {
     std::string text;
     for (std::size_t i = 0; i < address.size(); ++i) {
         if (i > 0) text += ':';
-        text += std::format("{:02x}", address[i]);
+        constexpr char hex[] = "0123456789abcdef";
+        text += hex[address[i] >> 4];
+        text += hex[address[i] & 0xf];
     }
     return text;
 }
@@ -28,7 +29,7 @@ void printLinkLine(const LinkRecord& link, const ReportStyles& styles) {
     print(render(styles.headerStyle, printableName(link.name)));
     print(" ");
     print(render(styles.addrStyle, " " + hardwareAddressText(link.hardwareAddress)));
-    print(render(styles.addrStyle, std::format(" {}", link.mtu)));
+    print(render(styles.addrStyle, " " + std::to_string(link.mtu)));
     print(" ");
     print(stateWord(link.flags, styles));
     print("\n");

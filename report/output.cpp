@@ -1,10 +1,9 @@
 #include "report/output.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <csignal>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -15,7 +14,9 @@ std::string& pending() {
 
 } // namespace
 
-void print(std::string_view piece) { pending().append(piece); }
+void print(std::string_view piece) {
+    pending().append(piece);
+}
 
 void flushOutput() {
     std::string& buffer = pending();

@@ -45,7 +45,8 @@ int runReport() {
         printAddressLines(3, link, styles);
         if (link.kind == "veth") {
             if (auto back = searchVethPeer(link, *origNS, styles); !back) {
-                const int status = earlyExit("Error returning to the starting namespace:", back.error());
+                const int status =
+                    earlyExit("Error returning to the starting namespace:", back.error());
                 (void)closeNamespace(*origNS);
                 return status;
             }

@@ -1,8 +1,8 @@
 #include "report/state_word.hpp"
 
-#include <net/if.h>
-
 #include "term/render.hpp"
+
+#include <net/if.h>
 
 std::string stateWord(std::uint32_t flags, const ReportStyles& styles) {
     if (flags & IFF_UP) return render(styles.upStyle, "UP");

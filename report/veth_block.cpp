@@ -1,9 +1,5 @@
 #include "report/veth_block.hpp"
 
-#include <algorithm>
-#include <string>
-#include <vector>
-
 #include "kernel/links.hpp"
 #include "kernel/namespace_dir.hpp"
 #include "kernel/namespace_id.hpp"
@@ -14,6 +10,10 @@
 #include "report/route_lines.hpp"
 #include "report/state_word.hpp"
 #include "term/render.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -64,7 +64,8 @@ void printFoundBlock(const std::string& entry, const LinkRecord& peer,
     auto routes = listIPv4Routes();
     if (!routes || routes->empty()) return;
     printInfoLine("Routes in namespace:", styles, entry);
-    for (const RouteRecord& route : *routes) printRouteLine(5, route);
+    for (const RouteRecord& route : *routes)
+        printRouteLine(5, route);
 }
 
 enum class Visit { NotHere, PeerFound };
