@@ -6,6 +6,7 @@
 #include "term/render.hpp"
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -21,6 +22,14 @@ std::string hardwareAddressText(const std::vector<std::uint8_t>& address) {
     return text;
 }
 
+// A format piece (" %s", " %d") is rendered first and its placeholder filled afterwards, so
+// the style's sequences surround the space and the value alike.
+std::string styledField(const TextStyle& style, std::string_view piece, std::string_view value) {
+    std::string field = render(style, piece);
+    field.replace(field.find('%'), 2, value);
+    return field;
+}
+
 } // namespace
 
 void printLinkLine(const LinkRecord& link, const ReportStyles& styles) {
@@ -28,8 +37,8 @@ void printLinkLine(const LinkRecord& link, const ReportStyles& styles) {
     // address still leaves its space: "lo   65536 UP".
     print(render(styles.headerStyle, printableName(link.name)));
     print(" ");
-    print(render(styles.addrStyle, " " + hardwareAddressText(link.hardwareAddress)));
-    print(render(styles.addrStyle, " " + std::to_string(link.mtu)));
+    print(styledField(styles.addrStyle, " %s", hardwareAddressText(link.hardwareAddress)));
+    print(styledField(styles.addrStyle, " %d", std::to_string(link.mtu)));
     print(" ");
     print(stateWord(link.flags, styles));
     print("\n");

@@ -50,14 +50,20 @@ void printFoundBlock(const std::string& entry, const LinkRecord& peer,
                      const std::vector<LinkRecord>& remoteLinks, const ReportStyles& styles) {
     print("   ");
     print(render(styles.infoStyle, "Peer in namespace:"));
-    print(" " + printableName(entry) + " as " + printableName(peer.name) + "\n");
+    print(" ");
+    print(printableName(entry));
+    print(" as ");
+    print(printableName(peer.name));
+    print("\n");
     printAddressLines(6, peer, styles);
 
     printInfoLine("Interfaces in namespace:", styles, entry);
     for (const LinkRecord& intf : remoteLinks) {
         print("     ");
         print(render(styles.headerStyle, printableName(intf.name)));
-        print(" " + stateWord(intf.flags, styles) + "\n");
+        print(" ");
+        print(stateWord(intf.flags, styles));
+        print("\n");
         printAddressLines(8, intf, styles);
     }
 
