@@ -40,7 +40,7 @@ step "building the release tree in $BUILD"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
 rm -f "$BUILD"/netinv_*.deb
-(cd "$BUILD" && cpack -G DEB >/dev/null 2>&1) || die "cpack -G DEB failed"
+(cd "$BUILD" && cpack -G DEB) >"$BUILD/cpack.log" 2>&1 || { cat "$BUILD/cpack.log" >&2; die "cpack -G DEB failed"; }
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
 arch=$(dpkg --print-architecture)
