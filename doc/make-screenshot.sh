@@ -20,12 +20,13 @@ if ((${#need[@]})); then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}"
 fi
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j "$(nproc)" >/dev/null
-netinv=$root/build/release/netinv
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+{ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release &&
+    cmake --build build/release -j "$(nproc)"; } >"$work/build.log" 2>&1 ||
+    { cat "$work/build.log" >&2; echo "make-screenshot: the release build failed" >&2; exit 1; }
+netinv=$root/build/release/netinv
 
 # The topology of the README's sample: a loopback, an Ethernet-like link with a default
 # route (a bridge, since kernels may lack the dummy driver), and a veth whose peer lives
@@ -55,11 +56,11 @@ grep -q $'\e\\[' "$work/report.ansi" || { echo "make-screenshot: the capture hol
 python3 doc/ansi2html.py "$work/report.ansi" '# netinv' >"$work/report.html"
 
 # Size the window to the text: 14px DejaVu Sans Mono advances about 8.43px a column and
-# the page's line height is 1.35; the padding is 16px by 20px.
+# the page's line height is 1.35; the padding is 16px by 20px, and a little to spare.
 lines=$(($(sed -e 's/\r$//' "$work/report.ansi" | sed -e '/^$/{$d}' | wc -l) + 1))
 columns=$(sed -e 's/\x1b\[[0-9;]*m//g; s/\r$//' "$work/report.ansi" | awk '{ n = length($0); if (n > m) m = n } END { print m }')
 width=$(awk -v c="$columns" 'BEGIN { w = int(c * 8.43 + 40 + 60); print (w < 480 ? 480 : w) }')
-height=$(awk -v l="$lines" 'BEGIN { print int(l * 14 * 1.35 + 32 + 0.999) }')
+height=$(awk -v l="$lines" 'BEGIN { print int(l * 14 * 1.35 + 32 + 8.999) }')
 
 flags=(--headless --disable-gpu --no-first-run --disable-background-networking
        --disable-component-update --disable-sync --hide-scrollbars
