@@ -37,8 +37,10 @@ for path in /usr/bin/netinv /usr/share/man/man1/netinv.1.gz; do
 done
 
 step "building the release tree in $BUILD"
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$BUILD" -j "$(nproc)"
+mkdir -p "$BUILD"
+{ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF &&
+    cmake --build "$BUILD" -j "$(nproc)"; } >"$BUILD/build.log" 2>&1 ||
+    { cat "$BUILD/build.log" >&2; die "the release build failed"; }
 rm -f "$BUILD"/netinv_*.deb
 (cd "$BUILD" && cpack -G DEB) >"$BUILD/cpack.log" 2>&1 || { cat "$BUILD/cpack.log" >&2; die "cpack -G DEB failed"; }
 
