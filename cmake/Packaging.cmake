@@ -1,0 +1,43 @@
+# Install rules and the Debian package. `cmake --install` puts the tool in bin and its
+# manual page in share/man/man1; `cpack -G DEB` wraps the same tree for /usr, with the
+# page compressed as Debian keeps its manual pages.
+include(GNUInstallDirs)
+
+install(TARGETS netinv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/man/netinv.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME netinv)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "netinv")
+set(CPACK_PACKAGE_CONTACT "netinv maintainers <netinv@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "inventory of network interfaces, veth peers and routes")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_PACKAGE_NAME netinv)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# CPack puts the summary on the Description line itself; this is the long text below it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "netinv prints the links of the network namespace it starts in with their
+hardware addresses, MTUs, states and IPv4 addresses; for every veth, the
+named namespace that holds its peer with that namespace's interfaces,
+addresses and routes; and the IPv4 routes of the main table. Output is
+coloured on a terminal and plain text otherwise.")
+# Depends is computed from the binary, so it names exactly the libraries it links.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The architecture of the machine that builds the package.
+execute_process(COMMAND dpkg --print-architecture
+                OUTPUT_VARIABLE NETINV_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE NETINV_DEB_ARCH_RESULT ERROR_QUIET)
+if(NETINV_DEB_ARCH_RESULT EQUAL 0 AND NETINV_DEB_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${NETINV_DEB_ARCH})
+endif()
+# Compresses the manual page in the staging tree, after the install and before packing.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CompressManPages.cmake)
+
+include(CPack)
