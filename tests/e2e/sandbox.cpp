@@ -1,0 +1,406 @@
+#include "sandbox.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <poll.h>
+#include <pty.h>
+#include <sched.h>
+#include <signal.h>
+#include <string_view>
+#include <sys/mount.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        reset(std::exchange(other.fd_, -1));
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(); }
+
+    [[nodiscard]] int get() const { return fd_; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+struct Pipe {
+    Fd read;
+    Fd write;
+};
+
+std::string systemText(std::string_view what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+bool makePipe(Pipe& pipe, std::string& error) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        error = systemText("pipe2");
+        return false;
+    }
+    pipe.read.reset(fds[0]);
+    pipe.write.reset(fds[1]);
+    return true;
+}
+
+// Everything the child needs, prepared before the fork so that the child only makes
+// system calls.
+struct ChildPlan {
+    const char* setup = nullptr;
+    std::vector<char*> setupArgv;
+    std::vector<char*> setupEnvp;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+    std::string uidMap;
+    std::string gidMap;
+    bool root = false;
+    int devNull = -1;
+    int out = -1;
+    int err = -1;
+    int diag = -1;
+    int ctl = -1;
+};
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> result;
+    for (auto& s : strings)
+        result.push_back(s.data());
+    result.push_back(nullptr);
+    return result;
+}
+
+void say(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+[[noreturn]] void childFail(const ChildPlan& plan, const char* what, int code = 126) {
+    const int saved = errno;
+    say(plan.ctl, what);
+    say(plan.ctl, ": ");
+    say(plan.ctl, std::strerror(saved));
+    ::_exit(code);
+}
+
+bool writeFile(const char* path, std::string_view text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok;
+}
+
+void enterNamespaces(const ChildPlan& plan) {
+    bool userNamespace = !plan.root;
+    if (plan.root && ::unshare(CLONE_NEWNET | CLONE_NEWNS) != 0) {
+        // Root without the capability (a container, say) still has user namespaces.
+        if (errno != EPERM) childFail(plan, "unshare(CLONE_NEWNET|CLONE_NEWNS)");
+        userNamespace = true;
+    }
+    if (userNamespace) {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWNS) != 0)
+            childFail(plan, "unshare(CLONE_NEWUSER|CLONE_NEWNET|CLONE_NEWNS)");
+        if (!writeFile("/proc/self/setgroups", "deny")) childFail(plan, "/proc/self/setgroups");
+        if (!writeFile("/proc/self/uid_map", plan.uidMap)) childFail(plan, "/proc/self/uid_map");
+        if (!writeFile("/proc/self/gid_map", plan.gidMap)) childFail(plan, "/proc/self/gid_map");
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        childFail(plan, "mount --make-rprivate /");
+    // /var/run is /run here: the case gets its own, empty /var/run/netns.
+    if (::mount("tmpfs", "/run", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0)
+        childFail(plan, "mount tmpfs on /run");
+}
+
+void runSetup(const ChildPlan& plan) {
+    const pid_t pid = ::fork();
+    if (pid < 0) childFail(plan, "fork for setup");
+    if (pid == 0) {
+        ::dup2(plan.diag, 1);
+        ::dup2(plan.diag, 2);
+        ::execve(plan.setupArgv[0], plan.setupArgv.data(), plan.setupEnvp.data());
+        say(plan.diag, "cannot execute /bin/sh\n");
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) childFail(plan, "waitpid for setup");
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+    char text[64];
+    if (WIFEXITED(status))
+        std::snprintf(text, sizeof text, "setup failed with exit status %d", WEXITSTATUS(status));
+    else
+        std::snprintf(text, sizeof text, "setup killed by signal %d", WTERMSIG(status));
+    say(plan.ctl, text);
+    ::_exit(125);
+}
+
+[[noreturn]] void child(const ChildPlan& plan) {
+    // Own session and process group, so that a timeout can kill everything the case started.
+    ::setsid();
+    if (::chdir("/") != 0) childFail(plan, "chdir /");
+    if (::dup2(plan.devNull, 0) < 0 || ::dup2(plan.out, 1) < 0 || ::dup2(plan.err, 2) < 0)
+        childFail(plan, "dup2");
+    enterNamespaces(plan);
+    if (plan.setup != nullptr) runSetup(plan);
+    // Only 0, 1 and 2 survive into the tool; the control pipe closes on a successful exec.
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) childFail(plan, "close_range");
+    ::execve(plan.argv[0], plan.argv.data(), plan.envp.data());
+    childFail(plan, plan.argv[0], 127);
+}
+
+constexpr std::string_view kSanitizerVariables[] = {"ASAN_OPTIONS", "UBSAN_OPTIONS",
+                                                    "LSAN_OPTIONS"};
+
+// The case's environment, with the test process's sanitizer options in front of its own
+// (later options win), so that a sanitized build behaves as the suite was told to.
+std::vector<std::string> toolEnvironment(const std::vector<std::string>& env) {
+    std::vector<std::string> result = env;
+    for (const std::string_view name : kSanitizerVariables) {
+        const char* inherited = std::getenv(std::string(name).c_str());
+        if (inherited == nullptr || *inherited == '\0') continue;
+        const std::string prefix = std::string(name) + "=";
+        bool merged = false;
+        for (auto& entry : result) {
+            if (entry.starts_with(prefix)) {
+                entry = prefix + inherited + ":" + entry.substr(prefix.size());
+                merged = true;
+            }
+        }
+        if (!merged) result.push_back(prefix + inherited);
+    }
+    return result;
+}
+
+bool makeRawPty(Fd& master, Fd& slave, std::string& error) {
+    int m = -1;
+    int s = -1;
+    if (::openpty(&m, &s, nullptr, nullptr, nullptr) != 0) {
+        error = systemText("openpty");
+        return false;
+    }
+    master.reset(m);
+    slave.reset(s);
+    ::fcntl(m, F_SETFD, FD_CLOEXEC);
+    ::fcntl(s, F_SETFD, FD_CLOEXEC);
+    termios mode{};
+    if (::tcgetattr(s, &mode) != 0) {
+        error = systemText("tcgetattr");
+        return false;
+    }
+    // Raw, so that the tool's LF reaches us as LF and nothing is echoed or translated.
+    ::cfmakeraw(&mode);
+    if (::tcsetattr(s, TCSANOW, &mode) != 0) {
+        error = systemText("tcsetattr");
+        return false;
+    }
+    return true;
+}
+
+// Reads every stream to its end while the child runs; kills the child's process group
+// once the time is up, and anything left behind once the child itself has exited.
+// Returns whether the control stream (the last one) ended before any kill: with nothing
+// written on it, that is the mark of a successful exec.
+bool collect(pid_t pid, int pidfd, int timeoutSeconds, Fd (&streams)[4], std::string* (&sinks)[4],
+             SandboxResult& result) {
+    bool controlEnded = false;
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+    bool exited = false;
+    bool killed = false;
+    for (;;) {
+        pollfd fds[5];
+        int count = 0;
+        for (int i = 0; i < 4; ++i) {
+            fds[i] = pollfd{streams[i].get(), POLLIN, 0};
+            if (streams[i].get() >= 0) ++count;
+        }
+        fds[4] = pollfd{exited ? -1 : pidfd, POLLIN, 0};
+        if (count == 0 && exited) break;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const int ready = ::poll(fds, 5, static_cast<int>(std::max<long>(left.count(), 0)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) {
+            if (killed) break; // something outside the group holds a stream: give up on it
+            ::kill(-pid, SIGKILL);
+            result.timedOut = !exited;
+            killed = true;
+            deadline = Clock::now() + std::chrono::seconds(5);
+            continue;
+        }
+        for (int i = 0; i < 4; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buffer[65536];
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0)
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                streams[i].reset(); // end of stream; a pty master says EIO
+                if (i == 3 && !killed) controlEnded = true;
+            }
+        }
+        if (fds[4].fd >= 0 && fds[4].revents != 0) {
+            exited = true;
+            // The exited child is still a zombie, so its group id cannot have been reused.
+            ::kill(-pid, SIGKILL);
+        }
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return controlEnded;
+}
+
+SandboxResult execute(const SandboxRun& run) {
+    SandboxResult result;
+    std::string error;
+    Pipe out;
+    Pipe err;
+    Pipe diag;
+    Pipe ctl;
+    Fd ptyMaster;
+    Fd ptySlave;
+    if (!makePipe(err, error) || !makePipe(diag, error) || !makePipe(ctl, error) ||
+        (run.pty ? !makeRawPty(ptyMaster, ptySlave, error) : !makePipe(out, error))) {
+        result.diagnostics = error;
+        return result;
+    }
+    Fd devNull(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    if (devNull.get() < 0) {
+        result.diagnostics = systemText("/dev/null");
+        return result;
+    }
+
+    std::vector<std::string> setupArgs = {"/bin/sh", "-c", run.setup};
+    std::vector<std::string> setupEnv = {
+        "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin", "LC_ALL=C"};
+    std::vector<std::string> args = run.wrapper;
+    args.push_back(run.binary);
+    args.insert(args.end(), run.args.begin(), run.args.end());
+    std::vector<std::string> env = toolEnvironment(run.env);
+
+    ChildPlan plan;
+    plan.setup = run.setup.empty() ? nullptr : run.setup.c_str();
+    plan.setupArgv = pointers(setupArgs);
+    plan.setupEnvp = pointers(setupEnv);
+    plan.argv = pointers(args);
+    plan.envp = pointers(env);
+    plan.uidMap = "0 " + std::to_string(::geteuid()) + " 1";
+    plan.gidMap = "0 " + std::to_string(::getegid()) + " 1";
+    plan.root = ::geteuid() == 0;
+    plan.devNull = devNull.get();
+    plan.out = run.pty ? ptySlave.get() : out.write.get();
+    plan.err = err.write.get();
+    plan.diag = diag.write.get();
+    plan.ctl = ctl.write.get();
+
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        result.diagnostics = systemText("fork");
+        return result;
+    }
+    if (pid == 0) child(plan);
+
+    Fd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (pidfd.get() < 0) {
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        result.diagnostics = systemText("pidfd_open");
+        return result;
+    }
+    out.write.reset();
+    ptySlave.reset();
+    err.write.reset();
+    diag.write.reset();
+    ctl.write.reset();
+    devNull.reset();
+
+    std::string control;
+    Fd streams[4] = {run.pty ? std::move(ptyMaster) : std::move(out.read), std::move(err.read),
+                     std::move(diag.read), std::move(ctl.read)};
+    std::string* sinks[4] = {&result.out, &result.err, &result.diagnostics, &control};
+    const bool controlEnded = collect(pid, pidfd.get(), run.timeoutSeconds, streams, sinks, result);
+
+    result.ready = controlEnded && control.empty();
+    if (!control.empty()) {
+        if (!result.diagnostics.empty() && !result.diagnostics.ends_with('\n'))
+            result.diagnostics += '\n';
+        result.diagnostics += control;
+    }
+    if (result.timedOut && !controlEnded)
+        result.diagnostics += "timed out before the binary was executed";
+    return result;
+}
+
+} // namespace
+
+std::string netinvBinary() {
+    const char* overridden = std::getenv("NETINV_E2E_BINARY");
+    return overridden != nullptr && *overridden != '\0' ? overridden : NETINV_BINARY;
+}
+
+bool runningInCi() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && *ci != '\0';
+}
+
+SandboxResult runInSandbox(const SandboxRun& run) {
+    SandboxResult result = execute(run);
+    if (!result.ready)
+        ADD_FAILURE() << "the case could not be run in the sandbox\n" << describe(result);
+    return result;
+}
+
+std::optional<std::string> sandboxUnavailable() {
+    static const std::optional<std::string> reason = []() -> std::optional<std::string> {
+        SandboxRun probe;
+        probe.setup = "ip link show lo >/dev/null";
+        probe.binary = "/bin/true";
+        const SandboxResult result = execute(probe);
+        if (result.ready && result.exitStatus == 0) return std::nullopt;
+        return result.diagnostics.empty() ? describe(result) : result.diagnostics;
+    }();
+    return reason;
+}
+
+std::string describe(const SandboxResult& result) {
+    std::string text;
+    if (result.timedOut)
+        text += "timed out";
+    else if (result.signal != 0)
+        text += "killed by signal " + std::to_string(result.signal);
+    else
+        text += "exit status " + std::to_string(result.exitStatus);
+    text += "\n--- stdout ---\n" + result.out;
+    text += "\n--- stderr ---\n" + result.err;
+    text += "\n--- diagnostics ---\n" + result.diagnostics;
+    return text;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The path of the tool under test: NETINV_E2E_BINARY when set (the rerun as an
+// unprivileged user runs a copy outside the build tree), else the one built beside the tests.
+[[nodiscard]] std::string netinvBinary();
+
+// One case: a shell script that builds the topology, then one run of the tool.
+struct SandboxRun {
+    // Run by /bin/sh -c inside the fresh namespaces before the tool; its output is diagnostics.
+    std::string setup;
+    // The tool's whole environment ("NAME=value"); nothing is inherited except that
+    // ASAN_OPTIONS and UBSAN_OPTIONS of the test process are put in front of the case's own.
+    std::vector<std::string> env;
+    // Standard output on the slave of a raw pseudo-terminal instead of a pipe.
+    bool pty = false;
+    // Put in front of the binary, e.g. strace with fault injection.
+    std::vector<std::string> wrapper;
+    std::string binary = netinvBinary();
+    // Arguments after the binary (the tool ignores them; the harness's own checks use them).
+    std::vector<std::string> args;
+    int timeoutSeconds = 30;
+};
+
+struct SandboxResult {
+    std::string out;         // the tool's standard output, byte for byte
+    std::string err;         // the tool's standard error (it is meant to stay empty)
+    std::string diagnostics; // setup output and the harness's own complaints
+    bool ready = false;      // namespaces made, setup succeeded and the binary was executed
+    int exitStatus = -1;     // when it exited
+    int signal = 0;          // when a signal ended it
+    bool timedOut = false;   // killed after timeoutSeconds
+};
+
+// Runs one case in private user (when not root), network and mount namespaces with a
+// private /run. A case that could not be made (setup failing included) is reported as a
+// test failure with the diagnostics, and comes back with ready false.
+[[nodiscard]] SandboxResult runInSandbox(const SandboxRun& run);
+
+// Why the namespaces cannot be made here, or nothing when they can. Probed once.
+[[nodiscard]] std::optional<std::string> sandboxUnavailable();
+
+[[nodiscard]] bool runningInCi();
+
+// Readable account of a run for assertion messages.
+[[nodiscard]] std::string describe(const SandboxResult& result);
+
+// A case that needs the sandbox fails loudly under CI and is skipped elsewhere.
+#define REQUIRE_SANDBOX()                                                                          \
+    do {                                                                                           \
+        if (const auto reason_ = sandboxUnavailable()) {                                           \
+            if (runningInCi())                                                                     \
+                FAIL() << "the e2e sandbox is required under CI: " << *reason_;                    \
+            else                                                                                   \
+                GTEST_SKIP() << "the e2e sandbox cannot be made here: " << *reason_;               \
+        }                                                                                          \
+    } while (false)

@@ -1,0 +1,192 @@
+// The harness checked with ordinary programs in place of the tool, so that a failing
+// report test can be trusted to be about the report.
+#include "sandbox.hpp"
+
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+SandboxRun shell(std::string script) {
+    SandboxRun run;
+    run.binary = "/bin/sh";
+    run.args = {"-c", std::move(script)};
+    return run;
+}
+
+TEST(Sandbox, FreshNetworkNamespaceHoldsOnlyTheLoopbackDevice) {
+    REQUIRE_SANDBOX();
+    SandboxRun run;
+    run.binary = "/usr/sbin/ip";
+    run.args = {"-br", "link"};
+    const SandboxResult result = runInSandbox(run);
+    EXPECT_EQ(result.out, "lo               DOWN           00:00:00:00:00:00 <LOOPBACK> \n");
+    EXPECT_EQ(result.exitStatus, 0) << describe(result);
+}
+
+TEST(Sandbox, SetupBuildsTheTopologyTheBinarySees) {
+    REQUIRE_SANDBOX();
+    SandboxRun run;
+    run.setup = "ip link add br7 address 02:00:00:00:00:07 type bridge";
+    run.binary = "/usr/sbin/ip";
+    run.args = {"-br", "link"};
+    const SandboxResult result = runInSandbox(run);
+    EXPECT_EQ(result.out,
+              "lo               DOWN           00:00:00:00:00:00 <LOOPBACK> \n"
+              "br7              DOWN           02:00:00:00:00:07 <BROADCAST,MULTICAST> \n");
+}
+
+TEST(Sandbox, EachCaseHasItsOwnEmptyRun) {
+    REQUIRE_SANDBOX();
+    SandboxRun withNamespace = shell("ls -A /var/run; ip netns list");
+    withNamespace.setup = "ip netns add blue && ip -n blue link set lo up";
+    const SandboxResult first = runInSandbox(withNamespace);
+    EXPECT_EQ(first.out, "netns\nblue\n") << describe(first);
+
+    const SandboxResult second = runInSandbox(shell("ls -A /var/run"));
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(second.exitStatus, 0) << describe(second);
+}
+
+TEST(Sandbox, EnvironmentIsExactlyTheCasesOwn) {
+    REQUIRE_SANDBOX();
+    SandboxRun run;
+    run.binary = "/usr/bin/env";
+    run.env = {"TERM=dumb", "EMPTY="};
+    const SandboxResult result = runInSandbox(run);
+    // Sanitizer options of the suite are the one thing passed on.
+    std::string expected = "TERM=dumb\nEMPTY=\n";
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char* value = std::getenv(name); value != nullptr && *value != '\0')
+            expected += std::string(name) + "=" + value + "\n";
+    EXPECT_EQ(result.out, expected);
+}
+
+TEST(Sandbox, OnlyTheThreeStandardDescriptorsReachTheBinary) {
+    REQUIRE_SANDBOX();
+    // ls itself holds descriptor 3 on the directory it lists.
+    const SandboxResult result = runInSandbox(shell("exec ls /proc/self/fd"));
+    EXPECT_EQ(result.out, "0\n1\n2\n3\n");
+}
+
+TEST(Sandbox, StandardInputIsEmpty) {
+    REQUIRE_SANDBOX();
+    const SandboxResult result = runInSandbox(shell("readlink /proc/self/fd/0; cat"));
+    EXPECT_EQ(result.out, "/dev/null\n");
+}
+
+TEST(Sandbox, StandardErrorIsKeptApart) {
+    REQUIRE_SANDBOX();
+    const SandboxResult result = runInSandbox(shell("echo out; echo err >&2"));
+    EXPECT_EQ(result.out, "out\n");
+    EXPECT_EQ(result.err, "err\n");
+    EXPECT_EQ(result.diagnostics, "");
+}
+
+TEST(Sandbox, PipeIsNoTerminal) {
+    REQUIRE_SANDBOX();
+    const SandboxResult result = runInSandbox(shell("[ -t 1 ] && echo terminal || echo pipe"));
+    EXPECT_EQ(result.out, "pipe\n");
+}
+
+TEST(Sandbox, PseudoTerminalIsATerminalThatKeepsLineFeeds) {
+    REQUIRE_SANDBOX();
+    SandboxRun run = shell("[ -t 1 ] && [ ! -t 0 ] && printf 'one\\ntwo\\r\\n\\033[0m\\n'");
+    run.pty = true;
+    const SandboxResult result = runInSandbox(run);
+    EXPECT_EQ(result.out, "one\ntwo\r\n\x1b[0m\n");
+    EXPECT_EQ(result.exitStatus, 0) << describe(result);
+
+    // tty names the terminal on its standard input, which is /dev/null: hand it the output.
+    SandboxRun tty = shell("exec /usr/bin/tty 0<&1");
+    tty.pty = true;
+    const SandboxResult named = runInSandbox(tty);
+    EXPECT_TRUE(named.out.starts_with("/dev/pts/")) << describe(named);
+    EXPECT_EQ(named.exitStatus, 0) << describe(named);
+}
+
+TEST(Sandbox, ReportsExitStatusAndSignal) {
+    REQUIRE_SANDBOX();
+    const SandboxResult exited = runInSandbox(shell("exit 3"));
+    EXPECT_EQ(exited.exitStatus, 3);
+    EXPECT_EQ(exited.signal, 0);
+
+    const SandboxResult killed = runInSandbox(shell("kill -PIPE $$"));
+    EXPECT_EQ(killed.signal, SIGPIPE);
+    EXPECT_EQ(killed.exitStatus, -1);
+}
+
+TEST(Sandbox, KillsARunThatOutlivesItsTime) {
+    REQUIRE_SANDBOX();
+    SandboxRun run = shell("echo started; exec sleep 60");
+    run.timeoutSeconds = 1;
+    const auto start = std::chrono::steady_clock::now();
+    const SandboxResult result = runInSandbox(run);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_EQ(result.signal, SIGKILL);
+    EXPECT_EQ(result.out, "started\n");
+}
+
+TEST(Sandbox, DoesNotWaitForWhatTheBinaryLeavesBehind) {
+    REQUIRE_SANDBOX();
+    const auto start = std::chrono::steady_clock::now();
+    const SandboxResult result = runInSandbox(shell("sleep 60 & echo done"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "done\n");
+}
+
+TEST(Sandbox, FailingSetupFailsTheCaseWithItsOutput) {
+    REQUIRE_SANDBOX();
+    SandboxRun run = shell("echo never");
+    run.setup = "echo building; ip link add x0 type nosuchkind; exit 4";
+    SandboxResult result;
+    EXPECT_NONFATAL_FAILURE(result = runInSandbox(run), "setup failed with exit status 4");
+    EXPECT_FALSE(result.ready);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.diagnostics.starts_with("building\n")) << result.diagnostics;
+}
+
+TEST(Sandbox, MissingBinaryFailsTheCase) {
+    REQUIRE_SANDBOX();
+    SandboxRun run;
+    run.binary = "/nonexistent/netinv";
+    SandboxResult result;
+    EXPECT_NONFATAL_FAILURE(result = runInSandbox(run),
+                            "/nonexistent/netinv: No such file or directory");
+    EXPECT_FALSE(result.ready);
+}
+
+TEST(Sandbox, SetupCanHideProc) {
+    REQUIRE_SANDBOX();
+    SandboxRun run = shell("ls -A /proc; [ -e /proc/self ]");
+    run.setup = "mount -t tmpfs none /proc";
+    const SandboxResult result = runInSandbox(run);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.exitStatus, 1) << describe(result);
+}
+
+TEST(Sandbox, StraceCanDenyNetlinkSockets) {
+    REQUIRE_SANDBOX();
+    SandboxRun run;
+    run.wrapper = {"/usr/bin/strace",
+                   "-f",
+                   "-o",
+                   "/dev/null",
+                   "-e",
+                   "trace=socket",
+                   "-e",
+                   "inject=socket:error=EAFNOSUPPORT"};
+    run.binary = "/usr/sbin/ip";
+    run.args = {"link"};
+    const SandboxResult result = runInSandbox(run);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Cannot open netlink socket: Address family not supported by protocol\n");
+    EXPECT_EQ(result.exitStatus, 1);
+}
+
+} // namespace
