@@ -404,3 +404,12 @@ std::string describe(const SandboxResult& result) {
     text += "\n--- diagnostics ---\n" + result.diagnostics;
     return text;
 }
+
+void expectRun(const SandboxResult& result, const std::string& out, int exitStatus) {
+    if (!result.ready) return; // already reported, with the diagnostics
+    EXPECT_EQ(result.out, out);
+    EXPECT_FALSE(result.timedOut) << describe(result);
+    EXPECT_EQ(result.signal, 0) << describe(result);
+    EXPECT_EQ(result.exitStatus, exitStatus) << describe(result);
+    EXPECT_EQ(result.err, "");
+}

@@ -46,8 +46,20 @@ struct SandboxResult {
 
 [[nodiscard]] bool runningInCi();
 
+// Setup steps, meant to come last, that take /proc away from the binary. The first hides
+// all of it. The second keeps only /proc/self, which a sanitizer runtime reads for its
+// options and memory map, while every /proc/PID path is gone.
+inline constexpr const char* kHideProc = "mount -t tmpfs none /proc";
+inline constexpr const char* kHideProcButSelf =
+    "mkdir /run/proc && mount --rbind /proc /run/proc && mount -t tmpfs none /proc && "
+    "ln -s /run/proc/self /proc/self";
+
 // Readable account of a run for assertion messages.
 [[nodiscard]] std::string describe(const SandboxResult& result);
+
+// The run ended by itself with exactly this output and exit status, and wrote nothing
+// on standard error.
+void expectRun(const SandboxResult& result, const std::string& out, int exitStatus);
 
 // A case that needs the sandbox fails loudly under CI and is skipped elsewhere.
 #define REQUIRE_SANDBOX()                                                                          \

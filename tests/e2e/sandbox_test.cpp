@@ -164,9 +164,20 @@ TEST(Sandbox, MissingBinaryFailsTheCase) {
 TEST(Sandbox, SetupCanHideProc) {
     REQUIRE_SANDBOX();
     SandboxRun run = shell("ls -A /proc; [ -e /proc/self ]");
-    run.setup = "mount -t tmpfs none /proc";
+    run.setup = kHideProc;
     const SandboxResult result = runInSandbox(run);
     EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.exitStatus, 1) << describe(result);
+}
+
+TEST(Sandbox, SetupCanHideProcButSelf) {
+    REQUIRE_SANDBOX();
+    SandboxRun run =
+        shell("ls -A /proc; head -c 4 /proc/self/environ; echo; exec test -e /proc/$$/task");
+    run.env = {"TERM=dumb"};
+    run.setup = kHideProcButSelf;
+    const SandboxResult result = runInSandbox(run);
+    EXPECT_EQ(result.out, "self\nTERM\n");
     EXPECT_EQ(result.exitStatus, 1) << describe(result);
 }
 

@@ -1,0 +1,197 @@
+// Link lines of real kernel objects, printed through a pipe (no colour).
+//
+// The topologies here carry no IPv4 address and no route, so that the report is only
+// link lines, the heading and the closing blank line. Links stay DOWN unless UP is the
+// point of the case. The kernel lists links by index: lo first, then in order of
+// creation, where a veth pair registers its peer before itself.
+#include "sandbox.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+struct LinkCase {
+    const char* name;
+    const char* setup;
+    const char* expected;
+    bool needsTun = false;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Creating tun and tap devices opens /dev/net/tun, which only root may open here.
+bool tunUsable() {
+    return ::access("/dev/net/tun", R_OK | W_OK) == 0;
+}
+
+class LinkLines : public testing::TestWithParam<LinkCase> {};
+
+TEST_P(LinkLines, PrintsEachLinkThenTheRouteHeading) {
+    REQUIRE_SANDBOX();
+    const LinkCase& c = GetParam();
+    if (c.needsTun && !tunUsable()) GTEST_SKIP() << "/dev/net/tun cannot be opened by this user";
+    SandboxRun run;
+    run.setup = c.setup;
+    expectRun(runInSandbox(run), c.expected, 0);
+}
+
+const LinkCase kLinkCases[] = {
+    {"LoopbackHasNoHardwareAddress", "",
+     "lo   65536 DOWN\n"
+     "\n"
+     "Routes in main namespace:\n"
+     "\n"},
+    {"LoopbackUp", "ip link set lo up && ip addr del 127.0.0.1/8 dev lo",
+     "lo   65536 UP\n"
+     "\n"
+     "Routes in main namespace:\n"
+     "\n"},
+    {"MtuInDecimal", "ip link set lo mtu 1280",
+     "lo   1280 DOWN\n"
+     "\n"
+     "Routes in main namespace:\n"
+     "\n"},
+    {"DownLink", "ip link add br0 address 02:00:00:00:00:10 type bridge",
+     "lo   65536 DOWN\n"
+     "\n"
+     "br0  02:00:00:00:00:10 1500 DOWN\n"
+     "\n"
+     "Routes in main namespace:\n"
+     "\n"},
+    // A bridge without ports has no carrier; only the administrative flag counts.
+    {"UpWithoutCarrierReadsUp",
+     "ip link add br0 address 02:00:00:00:00:10 type bridge && ip link set br0 up",
+     "lo   65536 DOWN\n"
+     "\n"
+     "br0  02:00:00:00:00:10 1500 UP\n"
+     "\n"
+     "Routes in main namespace:\n"
+     "\n"},
+    {"HardwareAddressInLowerCaseWithLeadingZeros",
+     "ip link add br0 address AA:0B:C0:0D:EE:0F type bridge",
+     "lo   65536 DOWN\n"
+     "\n"
+     "br0  aa:0b:c0:0d:ee:0f 1500 DOWN\n"
+     "\n"
+     "Routes in main namespace:\n"
+     "\n"},
+    {"LongestNameAndLargeMtu",
+     "ip link add name abcdefghijklmno address 02:00:00:00:00:0f mtu 9000 type bridge",
+     "lo   65536 DOWN\n"
+     "\n"
+     "abcdefghijklmno  02:00:00:00:00:0f 9000 DOWN\n"
+     "\n"
+     "Routes in main namespace:\n"
+     "\n"},
+    {"KernelOrderNotNameOrder",
+     "ip link add zz address 02:00:00:00:00:21 type bridge && "
+     "ip link add aa address 02:00:00:00:00:22 type bridge && "
+     "ip link add mm address 02:00:00:00:00:23 mtu 1400 type bridge && ip link set zz up",
+     "lo   65536 DOWN\n"
+     "\n"
+     "zz  02:00:00:00:00:21 1500 UP\n"
+     "\n"
+     "aa  02:00:00:00:00:22 1500 DOWN\n"
+     "\n"
+     "mm  02:00:00:00:00:23 1400 DOWN\n"
+     "\n"
+     "Routes in main namespace:\n"
+     "\n"},
+    {"TunHasNoHardwareAddress", "ip tuntap add mode tun tun0",
+     "lo   65536 DOWN\n"
+     "\n"
+     "tun0   1500 DOWN\n"
+     "\n"
+     "Routes in main namespace:\n"
+     "\n",
+     true},
+    // Nothing holds the tun device open, so it has no carrier.
+    {"TunUpWithoutCarrierReadsUp", "ip tuntap add mode tun tun0 && ip link set tun0 up",
+     "lo   65536 DOWN\n"
+     "\n"
+     "tun0   1500 UP\n"
+     "\n"
+     "Routes in main namespace:\n"
+     "\n",
+     true},
+    {"TapHasAHardwareAddress",
+     "ip tuntap add mode tap tap0 && ip link set tap0 address 02:00:00:00:00:30",
+     "lo   65536 DOWN\n"
+     "\n"
+     "tap0  02:00:00:00:00:30 1500 DOWN\n"
+     "\n"
+     "Routes in main namespace:\n"
+     "\n",
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Topologies, LinkLines, testing::ValuesIn(kLinkCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Veth block: every veth link is followed by its peer search. With no /var/run/netns at
+// all (the sandbox's /run starts empty) the search cannot scan and finds no peer.
+const LinkCase kVethCases[] = {
+    {"VethPair",
+     "ip link add v0 address 02:00:00:00:00:01 type veth peer name v1 address 02:00:00:00:00:02",
+     "lo   65536 DOWN\n"
+     "\n"
+     "v1  02:00:00:00:00:02 1500 DOWN\n"
+     "   Veth interface\n"
+     "   Could not scan netns dir\n"
+     "   Peer not found — may be deleted or hidden\n"
+     "\n"
+     "v0  02:00:00:00:00:01 1500 DOWN\n"
+     "   Veth interface\n"
+     "   Could not scan netns dir\n"
+     "   Peer not found — may be deleted or hidden\n"
+     "\n"
+     "Routes in main namespace:\n"
+     "\n"},
+    // v0 is up while its peer is down: no carrier, and still UP.
+    {"VethUpWithoutCarrierReadsUp",
+     "ip link add v0 address 02:00:00:00:00:01 type veth peer name v1 address 02:00:00:00:00:02"
+     " && ip link set v0 up",
+     "lo   65536 DOWN\n"
+     "\n"
+     "v1  02:00:00:00:00:02 1500 DOWN\n"
+     "   Veth interface\n"
+     "   Could not scan netns dir\n"
+     "   Peer not found — may be deleted or hidden\n"
+     "\n"
+     "v0  02:00:00:00:00:01 1500 UP\n"
+     "   Veth interface\n"
+     "   Could not scan netns dir\n"
+     "   Peer not found — may be deleted or hidden\n"
+     "\n"
+     "Routes in main namespace:\n"
+     "\n"},
+    // A small host: loopback, an Ethernet-like link and a veth whose
+    // peer lives in the named namespace blue; none of them has an IPv4 address.
+    {"VethSampleHost",
+     "ip link set lo up && ip addr del 127.0.0.1/8 dev lo && "
+     "ip link add eth0 address 52:54:00:12:34:56 type bridge && ip link set eth0 up && "
+     "ip netns add blue && "
+     "ip link add veth0 address 9a:3c:11:20:5e:01 type veth peer name veth1 netns blue && "
+     "ip link set veth0 up && ip -n blue link set veth1 up",
+     "lo   65536 UP\n"
+     "\n"
+     "eth0  52:54:00:12:34:56 1500 UP\n"
+     "\n"
+     "veth0  9a:3c:11:20:5e:01 1500 UP\n"
+     "   Veth interface\n"
+     "   Peer in namespace: blue as veth1\n"
+     "   Interfaces in namespace: blue\n"
+     "     lo DOWN\n"
+     "     veth1 UP\n"
+     "\n"
+     "Routes in main namespace:\n"
+     "\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(VethTopologies, LinkLines, testing::ValuesIn(kVethCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
