@@ -74,6 +74,7 @@ struct ChildPlan {
     std::string uidMap;
     std::string gidMap;
     bool root = false;
+    bool sigpipeIgnored = false;
     int devNull = -1;
     int out = -1;
     int err = -1;
@@ -167,6 +168,10 @@ void runSetup(const ChildPlan& plan) {
         childFail(plan, "dup2");
     enterNamespaces(plan);
     if (plan.setup != nullptr) runSetup(plan);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::signal(SIGPIPE, plan.sigpipeIgnored ? SIG_IGN : SIG_DFL);
     // Only 0, 1 and 2 survive into the tool; the control pipe closes on a successful exec.
     if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) childFail(plan, "close_range");
     ::execve(plan.argv[0], plan.argv.data(), plan.envp.data());
@@ -315,6 +320,7 @@ SandboxResult execute(const SandboxRun& run) {
     plan.uidMap = "0 " + std::to_string(::geteuid()) + " 1";
     plan.gidMap = "0 " + std::to_string(::getegid()) + " 1";
     plan.root = ::geteuid() == 0;
+    plan.sigpipeIgnored = run.sigpipeIgnored;
     plan.devNull = devNull.get();
     plan.out = run.pty ? ptySlave.get() : out.write.get();
     plan.err = err.write.get();
@@ -337,6 +343,7 @@ SandboxResult execute(const SandboxRun& run) {
         return result;
     }
     out.write.reset();
+    if (run.stdoutReaderGone) out.read.reset();
     ptySlave.reset();
     err.write.reset();
     diag.write.reset();

@@ -18,6 +18,10 @@ struct SandboxRun {
     std::vector<std::string> env;
     // Standard output on the slave of a raw pseudo-terminal instead of a pipe.
     bool pty = false;
+    // Standard output is a pipe whose reader is already gone (pty must be false).
+    bool stdoutReaderGone = false;
+    // The binary starts with SIGPIPE ignored instead of its default disposition.
+    bool sigpipeIgnored = false;
     // Put in front of the binary, e.g. strace with fault injection.
     std::vector<std::string> wrapper;
     std::string binary = netinvBinary();

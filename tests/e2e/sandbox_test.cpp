@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace {
 
@@ -116,6 +118,39 @@ TEST(Sandbox, ReportsExitStatusAndSignal) {
     const SandboxResult killed = runInSandbox(shell("kill -PIPE $$"));
     EXPECT_EQ(killed.signal, SIGPIPE);
     EXPECT_EQ(killed.exitStatus, -1);
+}
+
+TEST(Sandbox, StdoutWithoutReaderRaisesSigpipe) {
+    REQUIRE_SANDBOX();
+    SandboxRun run = shell("echo lost");
+    run.stdoutReaderGone = true;
+    const SandboxResult result = runInSandbox(run);
+    EXPECT_EQ(result.signal, SIGPIPE) << describe(result);
+
+    SandboxRun ignoring = shell("echo lost || echo write failed >&2");
+    ignoring.stdoutReaderGone = true;
+    ignoring.sigpipeIgnored = true;
+    const SandboxResult survived = runInSandbox(ignoring);
+    EXPECT_EQ(survived.exitStatus, 0) << describe(survived);
+    EXPECT_TRUE(survived.err.ends_with("write failed\n")) << describe(survived);
+}
+
+TEST(Sandbox, LeavesNoDescriptorOpenInTheTestProcess) {
+    REQUIRE_SANDBOX();
+    const auto openDescriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator{});
+    };
+    const auto before = openDescriptors();
+    for (const bool pty : {false, true}) {
+        SandboxRun run = shell("echo hello");
+        run.pty = pty;
+        EXPECT_EQ(runInSandbox(run).out, "hello\n");
+    }
+    SandboxRun broken = shell("exit 0");
+    broken.setup = "exit 1";
+    EXPECT_NONFATAL_FAILURE((void)runInSandbox(broken), "setup failed");
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST(Sandbox, KillsARunThatOutlivesItsTime) {
