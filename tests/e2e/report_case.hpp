@@ -1,0 +1,50 @@
+#pragma once
+
+// One whole run of the tool on a topology built by iproute2, with its standard output
+// written out in full: the cases of the address and route tables share this shape.
+#include "sandbox.hpp"
+
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <vector>
+
+struct ReportCase {
+    std::string name;
+    std::string setup;
+    std::vector<std::string> env;
+    bool pty = false;
+    std::string expectedOut;
+    int expectedStatus = 0;
+};
+
+// Plain output: a pipe and no variable that forces colour.
+inline const std::vector<std::string> plainEnv{"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+// The 16-colour forms, forced through the pipe.
+inline const std::vector<std::string> basic16Env{"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
+                                                 "CLICOLOR_FORCE=1"};
+// The 256-colour forms on a pseudo-terminal.
+inline const std::vector<std::string> indexed256Env{"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
+                                                    "TERM=xterm-256color"};
+
+// gtest prints a parameter with this; without it a failing case is a dump of raw bytes.
+inline void PrintTo(const ReportCase& reportCase, std::ostream* os) {
+    *os << reportCase.name;
+}
+
+inline std::string reportCaseName(const testing::TestParamInfo<ReportCase>& info) {
+    return info.param.name;
+}
+
+inline void expectReport(const ReportCase& reportCase) {
+    SandboxRun run;
+    run.setup = reportCase.setup;
+    run.env = reportCase.env;
+    run.pty = reportCase.pty;
+    const SandboxResult result = runInSandbox(run);
+    ASSERT_TRUE(result.ready) << describe(result);
+    EXPECT_EQ(result.out, reportCase.expectedOut) << describe(result);
+    EXPECT_EQ(result.err, "") << describe(result);
+    EXPECT_EQ(result.signal, 0) << describe(result);
+    EXPECT_EQ(result.exitStatus, reportCase.expectedStatus) << describe(result);
+}
