@@ -1,0 +1,38 @@
+// decodeAddress on every message of the input, and addressesOfLink for the first link named.
+#include "fuzz/invariant.hpp"
+#include "fuzz/message_split.hpp"
+#include "kernel/address_record.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <sys/socket.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const PayloadList payloads = messagePayloads(inputBytes(data, size));
+    std::vector<AddressRecord> decoded;
+    for (std::size_t i = 0; i < payloads.size(); ++i) {
+        auto record = decodeAddress(payloads[i]);
+        if (!record) {
+            require(!record.error().text.empty(), "a failure carries a text");
+            continue;
+        }
+        if (record->address)
+            require(record->prefixLength <= 32, "a shown address has a prefix of at most 32");
+        require(!addressText(*record).empty(), "every record has a text");
+        decoded.push_back(*record);
+    }
+
+    const std::uint32_t linkIndex = decoded.empty() ? 0 : decoded.front().linkIndex;
+    auto ofLink = addressesOfLink(payloads, linkIndex);
+    require(ofLink.has_value() == (decoded.size() == payloads.size()),
+            "addressesOfLink fails exactly when one of its payloads does not decode");
+    if (!ofLink) return 0;
+    std::size_t expected = 0;
+    for (const AddressRecord& record : decoded)
+        if (record.linkIndex == linkIndex && record.family == AF_INET) ++expected;
+    require(ofLink->size() == expected, "addressesOfLink keeps the link's IPv4 records");
+    for (const AddressRecord& record : *ofLink)
+        require(record.linkIndex == linkIndex && record.family == AF_INET,
+                "addressesOfLink keeps nothing else");
+    return 0;
+}

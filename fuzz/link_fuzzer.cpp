@@ -1,0 +1,33 @@
+// decodeLink on every message of the input, and decodeLinks on all of them at once.
+#include "fuzz/invariant.hpp"
+#include "fuzz/message_split.hpp"
+#include "kernel/links.hpp"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const PayloadList payloads = messagePayloads(inputBytes(data, size));
+    std::vector<LinkRecord> decoded;
+    for (std::size_t i = 0; i < payloads.size(); ++i) {
+        auto link = decodeLink(payloads[i]);
+        if (!link) {
+            require(!link.error().text.empty(), "a failure carries a text");
+            continue;
+        }
+        require(link->name.size() < payloads[i].size(), "the name lies inside the payload");
+        require(link->hardwareAddress.size() < payloads[i].size(),
+                "the hardware address lies inside the payload");
+        decoded.push_back(std::move(*link));
+    }
+
+    auto links = decodeLinks(payloads);
+    require(links.has_value() == (decoded.size() == payloads.size()),
+            "decodeLinks fails exactly when one of its payloads does not decode");
+    if (!links) return 0;
+    for (std::size_t i = 0; i < decoded.size(); ++i)
+        require((*links)[i].index == decoded[i].index && (*links)[i].name == decoded[i].name &&
+                    (*links)[i].kind == decoded[i].kind,
+                "decodeLinks gives the records decodeLink gives, in order");
+    return 0;
+}

@@ -1,0 +1,32 @@
+// isMainTableIPv4Route and decodeRoute on every message of the input, and mainTableRoutes.
+#include "fuzz/invariant.hpp"
+#include "fuzz/message_split.hpp"
+#include "kernel/route_record.hpp"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const PayloadList payloads = messagePayloads(inputBytes(data, size));
+    std::size_t selected = 0;
+    std::size_t decoded = 0;
+    for (std::size_t i = 0; i < payloads.size(); ++i) {
+        const bool main = isMainTableIPv4Route(payloads[i]);
+        auto route = decodeRoute(payloads[i]);
+        if (main) ++selected;
+        if (!route) {
+            require(!route.error().text.empty(), "a failure carries a text");
+            continue;
+        }
+        if (main) ++decoded;
+        require(!prefixText(route->destination, route->prefixLength).empty(),
+                "every destination has a text");
+        if (route->gateway) require(!dottedDecimal(*route->gateway).empty(), "gateway text");
+    }
+
+    auto routes = mainTableRoutes(payloads);
+    require(routes.has_value() == (decoded == selected),
+            "mainTableRoutes fails exactly when a selected payload does not decode");
+    if (routes) require(routes->size() == selected, "mainTableRoutes keeps every selected route");
+    return 0;
+}
