@@ -1,22 +1,11 @@
 #include "kernel/address_record.hpp"
+#include "kernel/attribute_values.hpp"
 #include "kernel/attributes.hpp"
 
 #include <cstring>
 #include <linux/if_addr.h>
 #include <linux/netlink.h>
 #include <sys/socket.h>
-
-namespace {
-
-// A candidate IPv4 address: exactly four bytes, or the record is malformed.
-Result<IPv4Address> readIPv4(Bytes value) {
-    if (value.size() != 4) return fail("invalid argument");
-    IPv4Address address;
-    std::memcpy(address.data(), value.data(), 4);
-    return address;
-}
-
-} // namespace
 
 //  +------------+---------------+-----------+-----------+------------+
 //  | ifa_family | ifa_prefixlen | ifa_flags | ifa_scope | ifa_index  |
@@ -40,10 +29,8 @@ Result<AddressRecord> decodeAddress(Bytes payload) {
                              // Only IPv4 records are shown; other families' values need not be four
                              // bytes.
                              if (record.family != AF_INET) return {};
-                             auto value = readIPv4(attribute.value);
-                             if (!value) return std::unexpected(value.error());
-                             (attribute.type == IFA_ADDRESS ? address : local) = *value;
-                             return {};
+                             return store(readIPv4Attribute(attribute.value),
+                                          attribute.type == IFA_ADDRESS ? address : local);
                          });
     if (!walked) return std::unexpected(walked.error());
 

@@ -1,3 +1,4 @@
+#include "kernel/attribute_values.hpp"
 #include "kernel/attributes.hpp"
 #include "kernel/link_record.hpp"
 
@@ -6,13 +7,6 @@
 #include <linux/rtnetlink.h>
 
 namespace {
-
-// A 32-bit value of the kernel's byte order; shorter values are malformed.
-Result<std::uint32_t> readU32(Bytes value) {
-    auto number = readValue<std::uint32_t>(value);
-    if (!number) return fail("invalid argument");
-    return *number;
-}
 
 Result<void> decodeLinkInfo(Bytes nested, LinkRecord& link) {
     return forEachAttribute(nested, [&](const Attribute& attribute) {
@@ -41,12 +35,8 @@ Result<LinkRecord> decodeLink(Bytes payload) {
             case IFLA_IFNAME:
                 link.name = readTerminatedString(attribute.value);
                 return {};
-            case IFLA_MTU: {
-                auto mtu = readU32(attribute.value);
-                if (!mtu) return std::unexpected(mtu.error());
-                link.mtu = *mtu;
-                return {};
-            }
+            case IFLA_MTU:
+                return store(readU32Attribute(attribute.value), link.mtu);
             case IFLA_ADDRESS: {
                 const auto* first = reinterpret_cast<const std::uint8_t*>(attribute.value.data());
                 const auto* last = first + attribute.value.size();
@@ -54,18 +44,10 @@ Result<LinkRecord> decodeLink(Bytes payload) {
                     link.hardwareAddress.assign(first, last);
                 return {};
             }
-            case IFLA_LINK: {
-                auto parent = readU32(attribute.value);
-                if (!parent) return std::unexpected(parent.error());
-                link.parentIndex = *parent;
-                return {};
-            }
-            case IFLA_LINK_NETNSID: {
-                auto id = readU32(attribute.value);
-                if (!id) return std::unexpected(id.error());
-                link.parentNamespaceId = static_cast<std::int32_t>(*id);
-                return {};
-            }
+            case IFLA_LINK:
+                return store(readU32Attribute(attribute.value), link.parentIndex);
+            case IFLA_LINK_NETNSID:
+                return store(readS32Attribute(attribute.value), link.parentNamespaceId);
             case IFLA_LINKINFO:
                 return decodeLinkInfo(attribute.value, link);
             default:

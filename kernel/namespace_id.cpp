@@ -1,5 +1,6 @@
 #include "kernel/namespace_id.hpp"
 
+#include "kernel/attribute_values.hpp"
 #include "kernel/attributes.hpp"
 #include "kernel/exchange.hpp"
 
@@ -28,9 +29,7 @@ Result<std::int32_t> decodeNamespaceId(Bytes payload) {
     auto walked = forEachAttribute(payload.subspan(NLMSG_ALIGN(sizeof(rtgenmsg))),
                                    [&](const Attribute& attribute) -> Result<void> {
                                        if (attribute.type != NETNSA_NSID) return {};
-                                       id = readValue<std::int32_t>(attribute.value);
-                                       if (!id) return fail("invalid argument");
-                                       return {};
+                                       return store(readS32Attribute(attribute.value), id);
                                    });
     if (!walked) return std::unexpected(walked.error());
     if (!id) return fail("invalid argument");

@@ -1,20 +1,10 @@
+#include "kernel/attribute_values.hpp"
 #include "kernel/attributes.hpp"
 #include "kernel/route_record.hpp"
 
 #include <cstring>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
-
-namespace {
-
-Result<IPv4Address> readIPv4(Bytes value) {
-    if (value.size() != 4) return fail("invalid argument");
-    IPv4Address address;
-    std::memcpy(address.data(), value.data(), 4);
-    return address;
-}
-
-} // namespace
 
 //  +------------+-------------+-------------+---------+-----------+
 //  | rtm_family | rtm_dst_len | rtm_src_len | rtm_tos | rtm_table |
@@ -33,32 +23,20 @@ Result<RouteRecord> decodeRoute(Bytes payload) {
     if (!header) return fail("invalid argument");
     RouteRecord route;
     route.prefixLength = header->rtm_dst_len;
-    auto walked = forEachAttribute(payload.subspan(NLMSG_ALIGN(sizeof(rtmsg))),
-                                   [&](const Attribute& attribute) -> Result<void> {
-                                       switch (attribute.type) {
-                                       case RTA_DST: {
-                                           auto destination = readIPv4(attribute.value);
-                                           if (!destination)
-                                               return std::unexpected(destination.error());
-                                           route.destination = *destination;
-                                           return {};
-                                       }
-                                       case RTA_GATEWAY: {
-                                           auto gateway = readIPv4(attribute.value);
-                                           if (!gateway) return std::unexpected(gateway.error());
-                                           route.gateway = *gateway;
-                                           return {};
-                                       }
-                                       case RTA_OIF: {
-                                           auto index = readValue<std::uint32_t>(attribute.value);
-                                           if (!index) return fail("invalid argument");
-                                           route.outputLinkIndex = *index;
-                                           return {};
-                                       }
-                                       default:
-                                           return {};
-                                       }
-                                   });
+    auto walked = forEachAttribute(
+        payload.subspan(NLMSG_ALIGN(sizeof(rtmsg))),
+        [&](const Attribute& attribute) -> Result<void> {
+            switch (attribute.type) {
+            case RTA_DST:
+                return store(readIPv4Attribute(attribute.value), route.destination);
+            case RTA_GATEWAY:
+                return store(readIPv4Attribute(attribute.value), route.gateway);
+            case RTA_OIF:
+                return store(readU32Attribute(attribute.value), route.outputLinkIndex);
+            default:
+                return {};
+            }
+        });
     if (!walked) return std::unexpected(walked.error());
     return route;
 }

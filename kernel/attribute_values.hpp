@@ -1,0 +1,38 @@
+#pragma once
+
+#include "kernel/bytes.hpp"
+#include "kernel/failure.hpp"
+#include "kernel/ipv4.hpp"
+
+#include <cstdint>
+#include <cstring>
+
+// Typed readers for attribute values: the size is checked, then the bytes are copied.
+// A value too short for its type is malformed, as the kernel never sends one.
+
+[[nodiscard]] inline Result<std::uint32_t> readU32Attribute(Bytes value) {
+    auto number = readValue<std::uint32_t>(value);
+    if (!number) return fail("invalid argument");
+    return *number;
+}
+
+[[nodiscard]] inline Result<std::int32_t> readS32Attribute(Bytes value) {
+    auto number = readValue<std::int32_t>(value);
+    if (!number) return fail("invalid argument");
+    return *number;
+}
+
+// An IPv4 address attribute holds exactly four bytes.
+[[nodiscard]] inline Result<IPv4Address> readIPv4Attribute(Bytes value) {
+    if (value.size() != 4) return fail("invalid argument");
+    IPv4Address address;
+    std::memcpy(address.data(), value.data(), 4);
+    return address;
+}
+
+// Stores a read value into a record's field, or passes the failure on to the walk.
+template <class T, class Field> [[nodiscard]] Result<void> store(Result<T> value, Field& field) {
+    if (!value) return std::unexpected(value.error());
+    field = *value;
+    return {};
+}
