@@ -68,6 +68,17 @@ TEST(ListNamespaceEntries, EveryKindOfEntryWithoutDotAndDotDot) {
     EXPECT_EQ(*entries, (Names{"blue", "dangling", "pipe", "sub"}));
 }
 
+TEST(ListNamespaceEntries, DirectoryNamedWithoutItsTrailingSlash) {
+    ScratchDirectory directory;
+    directory.touch("blue");
+    directory.touch("Red");
+    std::string bare = directory.slashed();
+    bare.pop_back();
+    auto entries = listNamespaceEntries(bare);
+    ASSERT_TRUE(entries) << entries.error().text;
+    EXPECT_EQ(*entries, (Names{"Red", "blue"}));
+}
+
 TEST(ListNamespaceEntries, EmptyDirectory) {
     ScratchDirectory directory;
     auto entries = listNamespaceEntries(directory.slashed());
