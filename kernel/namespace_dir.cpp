@@ -38,11 +38,14 @@ Result<std::vector<std::string>> readNames(const std::string& path) {
 Result<std::vector<std::string>> listNamespaceEntries(const std::string& directory) {
     auto names = readNames(directory);
     if (!names) return names;
+    // A directory named without its trailing slash still needs one before each entry name.
+    const std::string prefix =
+        directory.empty() || directory.back() == '/' ? directory : directory + '/';
     std::vector<std::string> entries;
     entries.reserve(names->size());
     for (std::string& name : *names) {
         struct stat status {};
-        if (::lstat((directory + name).c_str(), &status) < 0) {
+        if (::lstat((prefix + name).c_str(), &status) < 0) {
             if (errno == ENOENT) continue;
             return fail(systemErrorText(errno));
         }

@@ -1,0 +1,51 @@
+#include "fixture_bytes.hpp"
+#include "kernel/namespace_id.hpp"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <linux/net_namespace.h>
+
+namespace {
+
+using namespace fixture;
+
+// The RTM_NEWNSID answer to RTM_GETNSID with NETNSA_FD, asked inside a namespace that
+// knows the starting one as id 3 (`ip netns set origin 3`, say).
+ByteVector answer(std::int32_t id) {
+    return concat({rtgen(), attr(NETNSA_NSID, u32(static_cast<std::uint32_t>(id)))});
+}
+
+TEST(DecodeNamespaceId, Ids) {
+    const std::pair<const char*, std::pair<ByteVector, std::int32_t>> cases[] = {
+        {"assigned id 3", {answer(3), 3}},
+        {"assigned id 0", {answer(0), 0}},
+        {"NETNSA_NSID_NOT_ASSIGNED", {answer(NETNSA_NSID_NOT_ASSIGNED), -1}},
+        {"another attribute first",
+         {concat({rtgen(), attr(NETNSA_CURRENT_NSID, u32(7)), attr(NETNSA_NSID, u32(3))}), 3}},
+    };
+    for (const auto& [what, c] : cases) {
+        auto id = decodeNamespaceId(view(c.first));
+        ASSERT_TRUE(id) << what << ": " << id.error().text;
+        EXPECT_EQ(*id, c.second) << what;
+    }
+}
+
+TEST(DecodeNamespaceId, MalformedOrMissingIsInvalidArgument) {
+    const std::pair<const char*, ByteVector> cases[] = {
+        {"no NETNSA_NSID", rtgen()},
+        {"only another attribute", concat({rtgen(), attr(NETNSA_CURRENT_NSID, u32(7))})},
+        {"NETNSA_NSID of two bytes", concat({rtgen(), attr(NETNSA_NSID, bytes({3, 0}))})},
+        {"empty payload", {}},
+        {"payload shorter than rtgenmsg", bytes({0, 0})},
+        {"attribute length 3", with16At(answer(3), 4, 3)},
+        {"attribute length past the end", with16At(answer(3), 4, 12)},
+        {"payload cut inside the attribute", truncated(answer(3), 1)},
+    };
+    for (const auto& [what, payload] : cases) {
+        auto id = decodeNamespaceId(view(payload));
+        ASSERT_FALSE(id) << what;
+        EXPECT_EQ(id.error().text, "invalid argument") << what;
+    }
+}
+
+} // namespace

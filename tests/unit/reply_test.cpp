@@ -1,0 +1,251 @@
+#include "fixture_bytes.hpp"
+#include "kernel/reply.hpp"
+
+#include <climits>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <linux/if_link.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace fixture;
+
+// The exchange under test: request number 4 on a socket the kernel gave port id 12345.
+constexpr std::uint32_t ourSequence = 4;
+constexpr std::uint32_t ourPort = 12345;
+constexpr std::uint32_t otherPort = 999;
+
+// Two RTM_NEWLINK payloads of `ip link show` in a namespace holding lo and veth0.
+ByteVector loPayload() {
+    return concat({ifinfo(1, 0x10049, 772), attr(IFLA_IFNAME, cString("lo"))});
+}
+ByteVector vethPayload() {
+    return concat({ifinfo(7, 0x1003), attr(IFLA_IFNAME, cString("veth0"))});
+}
+
+ByteVector newLink(const ByteVector& payload, std::uint16_t flags = NLM_F_MULTI,
+                   std::uint32_t seq = ourSequence, std::uint32_t pid = ourPort) {
+    return message(RTM_NEWLINK, flags, seq, pid, payload);
+}
+
+ByteVector code(std::int32_t value) {
+    return u32(static_cast<std::uint32_t>(value));
+}
+
+// The end of a dump: NLMSG_DONE with NLM_F_MULTI and its 32-bit code.
+ByteVector done(std::int32_t value = 0, std::uint16_t flags = NLM_F_MULTI,
+                std::uint32_t pid = ourPort) {
+    return message(NLMSG_DONE, flags, ourSequence, pid, code(value));
+}
+
+// NLMSG_ERROR: the code, then the header of the request it answers (the kernel echoes it).
+ByteVector error(std::int32_t value) {
+    const ByteVector echoed =
+        message(RTM_GETLINK, NLM_F_REQUEST | NLM_F_ACK, ourSequence, ourPort, {});
+    return message(NLMSG_ERROR, value == 0 ? 0x100 /* NLM_F_CAPPED */ : 0, ourSequence, ourPort,
+                   concat({code(value), echoed}));
+}
+
+struct Exchange {
+    ReplyState state;
+    PayloadList payloads;
+
+    Result<void> take(const ByteVector& datagram, std::uint32_t sender = 0,
+                      std::optional<std::uint16_t> expectedType = RTM_NEWLINK) {
+        return takeDatagram(view(datagram), sender, ReplyRules{ourSequence, ourPort, expectedType},
+                            state, payloads);
+    }
+
+    std::vector<ByteVector> collected() const {
+        std::vector<ByteVector> out;
+        for (std::size_t i = 0; i < payloads.size(); ++i)
+            out.emplace_back(payloads[i].begin(), payloads[i].end());
+        return out;
+    }
+};
+
+struct FailureCase {
+    const char* what;
+    ByteVector datagram;
+    std::uint32_t sender;
+    std::string text;
+};
+
+TEST(TakeDatagram, EachFailureText) {
+    const ByteVector good = concat({newLink(loPayload()), done()});
+    const FailureCase cases[] = {
+        {"empty datagram", {}, 0, "Got short response from netlink"},
+        {"15 bytes", firstBytes(done(), 15), 0, "Got short response from netlink"},
+        {"sender is not the kernel", good, 7, "Wrong sender portid 7, expected 0"},
+        {"another sequence number", newLink(loPayload(), NLM_F_MULTI, 5), 0,
+         "Wrong Seq nr 5, expected 4"},
+        {"another sequence number after a good message",
+         concat({newLink(loPayload()), newLink(vethPayload(), NLM_F_MULTI, 3)}), 0,
+         "Wrong Seq nr 3, expected 4"},
+        // The sequence number is checked before the port id, so a stranger's message counts.
+        {"another port id with another sequence number",
+         newLink(loPayload(), NLM_F_MULTI, 9, otherPort), 0, "Wrong Seq nr 9, expected 4"},
+        // `ip link add dev x type nonsense` style refusals and friends.
+        {"NLMSG_ERROR -95", error(-95), 0, "operation not supported"},
+        {"NLMSG_ERROR -2", error(-2), 0, "no such file or directory"},
+        {"NLMSG_ERROR -1", error(-1), 0, "operation not permitted"},
+        {"NLMSG_ERROR -19", error(-19), 0, "no such device"},
+        {"NLMSG_ERROR after collected payloads", concat({newLink(loPayload()), error(-1)}), 0,
+         "operation not permitted"},
+        {"NLMSG_DONE -95", done(-95), 0, "operation not supported"},
+        {"NLMSG_DONE -2", done(-2), 0, "no such file or directory"},
+        {"NLMSG_DONE -1", done(-1), 0, "operation not permitted"},
+        {"NLMSG_DONE -90 (dump too large for one message)", done(-90), 0, "message too long"},
+        {"NLMSG_ERROR INT32_MIN", error(INT32_MIN), 0, "errno 2147483648"},
+        {"NLMSG_DONE INT32_MIN", done(INT32_MIN), 0, "errno 2147483648"},
+        {"NLMSG_ERROR with a positive code", error(5), 0, "errno -5"},
+        {"NLMSG_DONE shorter than its code",
+         message(NLMSG_DONE, NLM_F_MULTI, ourSequence, ourPort, bytes({0, 0})), 0,
+         "invalid argument"},
+        {"NLMSG_DONE without a code", message(NLMSG_DONE, NLM_F_MULTI, ourSequence, ourPort, {}), 0,
+         "invalid argument"},
+        {"NLMSG_ERROR shorter than its code",
+         message(NLMSG_ERROR, 0, ourSequence, ourPort, bytes({0xff, 0xff, 0xff})), 0,
+         "invalid argument"},
+        {"nlmsg_len 0", with32At(good, 0, 0), 0, "invalid argument"},
+        {"nlmsg_len 15", with32At(good, 0, 15), 0, "invalid argument"},
+        // A lone final header claiming 15 bytes: nothing after it could fail instead.
+        {"nlmsg_len 15 on a lone last message", with32At(newLink({}, 0), 0, 15), 0,
+         "invalid argument"},
+        {"nlmsg_len past the end of the datagram",
+         with32At(good, 0, static_cast<std::uint32_t>(good.size() + 4)), 0, "invalid argument"},
+        {"datagram cut inside its last message", truncated(good, 2), 0, "invalid argument"},
+        {"4 trailing bytes after a multipart message", withTrailing(newLink(loPayload()), u32(0)),
+         0, "invalid argument"},
+        {"16 trailing zero bytes after a multipart message",
+         withTrailing(newLink(loPayload()), ByteVector(16)), 0, "invalid argument"},
+    };
+    for (const auto& c : cases) {
+        Exchange exchange;
+        auto taken = exchange.take(c.datagram, c.sender);
+        ASSERT_FALSE(taken) << c.what;
+        EXPECT_EQ(taken.error().text, c.text) << c.what;
+    }
+}
+
+TEST(TakeDatagram, ErrorZeroEndsTheExchange) {
+    Exchange exchange;
+    ASSERT_TRUE(exchange.take(error(0)));
+    EXPECT_TRUE(exchange.state.finished);
+    EXPECT_TRUE(exchange.payloads.empty());
+    EXPECT_TRUE(finishExchange(exchange.state));
+}
+
+TEST(TakeDatagram, DoneZeroEndsTheExchangeAndNothingAfterItIsRead) {
+    Exchange exchange;
+    // Garbage after NLMSG_DONE is never looked at.
+    ASSERT_TRUE(exchange.take(concat({newLink(loPayload()), done(), bytes({1, 2, 3})})));
+    EXPECT_TRUE(exchange.state.finished);
+    EXPECT_EQ(exchange.collected(), std::vector<ByteVector>{loPayload()});
+    EXPECT_TRUE(finishExchange(exchange.state));
+}
+
+TEST(TakeDatagram, MultipartContinuesOverSeveralDatagrams) {
+    const ByteVector third = concat({ifinfo(9, 0), attr(IFLA_IFNAME, cString("br0"))});
+    Exchange exchange;
+    ASSERT_TRUE(exchange.take(concat({newLink(loPayload()), newLink(vethPayload())})));
+    EXPECT_FALSE(exchange.state.finished);
+    ASSERT_TRUE(exchange.take(newLink(third)));
+    EXPECT_FALSE(exchange.state.finished);
+    ASSERT_TRUE(exchange.take(done()));
+    EXPECT_TRUE(exchange.state.finished);
+    EXPECT_EQ(exchange.collected(), (std::vector<ByteVector>{loPayload(), vethPayload(), third}));
+    EXPECT_TRUE(finishExchange(exchange.state));
+}
+
+TEST(TakeDatagram, MessageWithoutMultiEndsTheExchange) {
+    // `ip link show dev veth0` asks with NLM_F_ACK: one RTM_NEWLINK without NLM_F_MULTI,
+    // then an acknowledgement that is not read (here a refusal, to show it is not).
+    Exchange exchange;
+    ASSERT_TRUE(exchange.take(concat({newLink(vethPayload(), 0), error(-1), newLink(loPayload())}),
+                              0, std::nullopt));
+    EXPECT_TRUE(exchange.state.finished);
+    EXPECT_EQ(exchange.collected(), std::vector<ByteVector>{vethPayload()});
+}
+
+TEST(TakeDatagram, MessagesOfAnotherPortIdAreSkipped) {
+    // A stranger's payload with the interrupted flag, and a stranger's DONE with a failing
+    // code: none of it counts, and the stranger's DONE does not end our exchange.
+    const ByteVector datagram =
+        concat({newLink(vethPayload(), NLM_F_MULTI | NLM_F_DUMP_INTR, ourSequence, otherPort),
+                newLink(loPayload()), done(-1, NLM_F_MULTI, otherPort)});
+    Exchange exchange;
+    ASSERT_TRUE(exchange.take(datagram));
+    EXPECT_FALSE(exchange.state.finished);
+    EXPECT_FALSE(exchange.state.interrupted);
+    ASSERT_TRUE(exchange.take(done()));
+    EXPECT_TRUE(exchange.state.finished);
+    EXPECT_EQ(exchange.collected(), std::vector<ByteVector>{loPayload()});
+    EXPECT_TRUE(finishExchange(exchange.state));
+}
+
+TEST(TakeDatagram, ExpectedTypeFilter) {
+    const ByteVector addressPayload = concat({ifaddr(2, 8, 1), attr(1, bytes({127, 0, 0, 1}))});
+    const ByteVector datagram =
+        concat({newLink(loPayload()),
+                message(RTM_NEWADDR, NLM_F_MULTI, ourSequence, ourPort, addressPayload),
+                newLink(vethPayload()), done()});
+
+    Exchange onlyLinks;
+    ASSERT_TRUE(onlyLinks.take(datagram, 0, RTM_NEWLINK));
+    EXPECT_EQ(onlyLinks.collected(), (std::vector<ByteVector>{loPayload(), vethPayload()}));
+
+    Exchange anyType;
+    ASSERT_TRUE(anyType.take(datagram, 0, std::nullopt));
+    EXPECT_EQ(anyType.collected(),
+              (std::vector<ByteVector>{loPayload(), addressPayload, vethPayload()}));
+    EXPECT_TRUE(anyType.state.finished);
+}
+
+TEST(TakeDatagram, PayloadIsTheBytesAfterTheHeaderWithoutPadding) {
+    // nlmsg_len 21: five payload bytes, three bytes of padding before the next message; the
+    // last message ends the datagram unpadded.
+    const ByteVector odd = bytes({1, 2, 3, 4, 5});
+    const ByteVector last = bytes({6, 7, 8});
+    const ByteVector datagram =
+        concat({newLink(odd), firstBytes(newLink(last, 0), 16 + last.size())});
+    ASSERT_EQ(datagram.size(), 24u + 19u);
+    Exchange exchange;
+    ASSERT_TRUE(exchange.take(datagram));
+    EXPECT_EQ(exchange.collected(), (std::vector<ByteVector>{odd, last}));
+    EXPECT_TRUE(exchange.state.finished);
+}
+
+TEST(FinishExchange, InterruptedDumpFailsAfterTheEnd) {
+    const std::pair<const char*, ByteVector> cases[] = {
+        {"flag on a payload message", concat({newLink(loPayload(), NLM_F_MULTI | NLM_F_DUMP_INTR),
+                                              newLink(vethPayload()), done()})},
+        {"flag on NLMSG_DONE",
+         concat({newLink(loPayload()), done(0, NLM_F_MULTI | NLM_F_DUMP_INTR)})},
+    };
+    for (const auto& [what, datagram] : cases) {
+        Exchange exchange;
+        ASSERT_TRUE(exchange.take(datagram)) << what;
+        EXPECT_TRUE(exchange.state.interrupted) << what;
+        EXPECT_TRUE(exchange.state.finished) << what;
+        auto finished = finishExchange(exchange.state);
+        ASSERT_FALSE(finished) << what;
+        EXPECT_EQ(finished.error().text, "results may be incomplete or inconsistent") << what;
+    }
+}
+
+TEST(FinishExchange, FlagCarriesOverDatagrams) {
+    Exchange exchange;
+    ASSERT_TRUE(exchange.take(newLink(loPayload(), NLM_F_MULTI | NLM_F_DUMP_INTR)));
+    ASSERT_TRUE(exchange.take(concat({newLink(vethPayload()), done()})));
+    auto finished = finishExchange(exchange.state);
+    ASSERT_FALSE(finished);
+    EXPECT_EQ(finished.error().text, "results may be incomplete or inconsistent");
+}
+
+} // namespace
