@@ -44,6 +44,8 @@ Result<RouteRecord> decodeRoute(Bytes payload) {
 Result<std::vector<RouteRecord>> mainTableRoutes(const PayloadList& payloads) {
     std::vector<RouteRecord> routes;
     for (std::size_t i = 0; i < payloads.size(); ++i) {
+        // Too short to be tested at all: the dump is malformed, not merely another table's.
+        if (payloads[i].size() < sizeof(rtmsg)) return fail("invalid argument");
         if (!isMainTableIPv4Route(payloads[i])) continue;
         auto route = decodeRoute(payloads[i]);
         if (!route) return std::unexpected(route.error());

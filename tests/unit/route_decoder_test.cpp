@@ -212,6 +212,13 @@ TEST(MainTableRoutes, MalformedKeptPayloadFailsTheWholeList) {
     EXPECT_EQ(routes.error().text, "invalid argument");
 }
 
+TEST(MainTableRoutes, PayloadTooShortForItsHeaderFailsTheWholeList) {
+    const PayloadList dump = listOf({defaultRoute(), firstBytes(defaultRoute(), 11)});
+    auto routes = mainTableRoutes(dump);
+    ASSERT_FALSE(routes);
+    EXPECT_EQ(routes.error().text, "invalid argument");
+}
+
 TEST(MainTableRoutes, MalformedDroppedPayloadDoesNotFail) {
     // Only main-table routes are decoded; a broken route of table 100 is dropped unread.
     const PayloadList dump = listOf({defaultRoute(), truncated(routeIn(100, 100), 2)});
