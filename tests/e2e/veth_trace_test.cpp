@@ -1,0 +1,130 @@
+// What the veth search does with the namespace entries and its descriptors, read from
+// strace's record of the tool's system calls (on the tool's standard error).
+#include "sandbox.hpp"
+#include "strace_record.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+// Leak detection cannot run under ptrace.
+const std::vector<std::string> kTracedEnv = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
+                                             "ASAN_OPTIONS=detect_leaks=0"};
+
+const std::string kPairAway =
+    "set -e\n"
+    "ip link add veth0 index 2 address 02:00:00:00:00:01 type veth peer name veth1 index 3\n";
+
+SandboxResult traced(const std::string& setup, std::string_view traceSet) {
+    SandboxRun run;
+    run.setup = setup;
+    run.env = kTracedEnv;
+    run.wrapper = straceWrapper(traceSet);
+    run.timeoutSeconds = 15;
+    return runInSandbox(run);
+}
+
+// Both ends at home: each of the two scans tries every entry, in the same order.
+TEST(VethTrace, EntriesAreOpenedInByteOrderOfTheirNames) {
+    REQUIRE_SANDBOX();
+    const SandboxResult result = traced("set -e\n"
+                                        "ip link add veth0 index 2 address 02:00:00:00:00:01 type "
+                                        "veth peer name veth1 index 3 address 02:00:00:00:00:02\n"
+                                        "ip netns add blue\n"
+                                        "ip netns add alpha\n"
+                                        "ip netns add Red\n",
+                                        "openat,open");
+    ASSERT_TRUE(result.ready) << describe(result);
+    EXPECT_EQ(result.out, "lo   65536 DOWN\n"
+                          "\n"
+                          "veth0  02:00:00:00:00:01 1500 DOWN\n"
+                          "   Veth interface\n"
+                          "   Peer not found \xe2\x80\x94 may be deleted or hidden\n"
+                          "\n"
+                          "veth1  02:00:00:00:00:02 1500 DOWN\n"
+                          "   Veth interface\n"
+                          "   Peer not found \xe2\x80\x94 may be deleted or hidden\n"
+                          "\n"
+                          "Routes in main namespace:\n"
+                          "\n");
+    EXPECT_THAT(pathsOpenedUnder(result.err, "/var/run/netns/"),
+                ElementsAre("/var/run/netns/", "/var/run/netns/Red", "/var/run/netns/alpha",
+                            "/var/run/netns/blue", "/var/run/netns/", "/var/run/netns/Red",
+                            "/var/run/netns/alpha", "/var/run/netns/blue"))
+        << describe(result);
+    EXPECT_EQ(result.exitStatus, 0) << describe(result);
+}
+
+TEST(VethTrace, ScanStopsAtTheNamespaceThatHoldsThePeer) {
+    REQUIRE_SANDBOX();
+    const SandboxResult result = traced(kPairAway + "ip netns add a\n"
+                                                    "ip netns add b\n"
+                                                    "ip netns add c\n"
+                                                    "ip link set veth1 netns b\n",
+                                        "openat,open,setns");
+    ASSERT_TRUE(result.ready) << describe(result);
+    EXPECT_EQ(result.out, "lo   65536 DOWN\n"
+                          "\n"
+                          "veth0  02:00:00:00:00:01 1500 DOWN\n"
+                          "   Veth interface\n"
+                          "   Peer in namespace: b as veth1\n"
+                          "   Interfaces in namespace: b\n"
+                          "     lo DOWN\n"
+                          "     veth1 DOWN\n"
+                          "\n"
+                          "Routes in main namespace:\n"
+                          "\n");
+    EXPECT_THAT(pathsOpenedUnder(result.err, "/var/run/netns/"),
+                ElementsAre("/var/run/netns/", "/var/run/netns/a", "/var/run/netns/b"))
+        << describe(result);
+    EXPECT_EQ(result.exitStatus, 0) << describe(result);
+}
+
+// Several namespaces entered, odd entries skipped, two veth links searched: at exit the
+// tool holds nothing beyond the standard descriptors.
+TEST(VethTrace, NoDescriptorOutlivesTheRun) {
+    REQUIRE_SANDBOX();
+    const SandboxResult result = traced(
+        kPairAway + "ip link add veth2 index 4 address 02:00:00:00:00:03 type veth peer name veth3 "
+                    "index 5 address 02:00:00:00:00:04\n"
+                    "mkdir -p /run/netns\n"
+                    "echo text > /run/netns/a-file\n"
+                    "mkfifo /run/netns/b-fifo\n"
+                    "ip netns add c\n"
+                    "ip netns add d\n"
+                    "ip netns add e\n"
+                    "ip link set veth1 netns e\n"
+                    "ip -n e link set veth1 up\n"
+                    "ip -n e addr add 10.3.0.2/24 dev veth1\n",
+        kDescriptorCalls);
+    ASSERT_TRUE(result.ready) << describe(result);
+    EXPECT_EQ(result.exitStatus, 0) << describe(result);
+    const DescriptorAccount account = accountDescriptors(result.err);
+    EXPECT_TRUE(account.exited) << describe(result);
+    // Namespace files and one socket per query: far more than this many.
+    EXPECT_GT(account.created, 20) << describe(result);
+    EXPECT_THAT(account.openAtExit, IsEmpty()) << describe(result);
+}
+
+// The same account of a program that keeps two descriptors open shows them.
+TEST(VethTrace, DescriptorAccountSeesWhatIsLeftOpen) {
+    REQUIRE_SANDBOX();
+    SandboxRun run;
+    run.binary = "/bin/sh";
+    run.args = {"-c", "exec 7</dev/null 8>/dev/null; exec 9<&7; exec 7<&-; :"};
+    run.wrapper = straceWrapper(kDescriptorCalls);
+    const SandboxResult result = runInSandbox(run);
+    ASSERT_TRUE(result.ready) << describe(result);
+    const DescriptorAccount account = accountDescriptors(result.err);
+    EXPECT_TRUE(account.exited) << describe(result);
+    EXPECT_EQ(account.openAtExit, (std::set<int>{8, 9})) << describe(result);
+}
+
+} // namespace
