@@ -36,6 +36,7 @@ void runCase(const VethCase& c) {
     const SandboxResult result = runInSandbox(run);
     ASSERT_TRUE(result.ready) << describe(result);
     EXPECT_EQ(result.out, c.expected) << describe(result);
+    EXPECT_EQ(result.err, "") << describe(result);
     EXPECT_FALSE(result.timedOut) << describe(result);
     EXPECT_EQ(result.signal, 0) << describe(result);
     EXPECT_EQ(result.exitStatus, c.exitStatus) << describe(result);
