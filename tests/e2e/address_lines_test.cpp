@@ -149,7 +149,6 @@ const ReportCase addressCases[] = {
                  "ip addr add 10.1.0.1/24 dev br0\n"
                  "ip addr add 10.1.2.3/8 dev br0\n",
         .env = indexed256Env,
-        .pty = true,
         .expectedOut =
             "\x1b[1;38;5;63mlo\x1b[0m \x1b[2m \x1b[0m\x1b[2m 65536\x1b[0m "
             "\x1b[38;5;196mDOWN\x1b[0m\n"
@@ -161,6 +160,7 @@ const ReportCase addressCases[] = {
             "\n"
             "\x1b[1;38;5;63mRoutes in main namespace:\x1b[0m\n"
             "\n",
+        .pty = true,
     },
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // One whole run of the tool on a topology built by iproute2, with its standard output
-// written out in full: the cases of the address and route tables share this shape.
+// written out in full: the table-driven e2e cases share this shape.
 #include "sandbox.hpp"
 
 #include <gtest/gtest.h>
@@ -13,9 +13,12 @@ struct ReportCase {
     std::string name;
     std::string setup;
     std::vector<std::string> env;
-    bool pty = false;
     std::string expectedOut;
     int expectedStatus = 0;
+    std::vector<std::string> wrapper = {};
+    bool pty = false;
+    // The report must end promptly; a named pipe among the entries must not hold it up.
+    int timeoutSeconds = 15;
 };
 
 // Plain output: a pipe and no variable that forces colour.
@@ -40,11 +43,10 @@ inline void expectReport(const ReportCase& reportCase) {
     SandboxRun run;
     run.setup = reportCase.setup;
     run.env = reportCase.env;
+    run.wrapper = reportCase.wrapper;
     run.pty = reportCase.pty;
+    run.timeoutSeconds = reportCase.timeoutSeconds;
     const SandboxResult result = runInSandbox(run);
     ASSERT_TRUE(result.ready) << describe(result);
-    EXPECT_EQ(result.out, reportCase.expectedOut) << describe(result);
-    EXPECT_EQ(result.err, "") << describe(result);
-    EXPECT_EQ(result.signal, 0) << describe(result);
-    EXPECT_EQ(result.exitStatus, reportCase.expectedStatus) << describe(result);
+    expectRun(result, reportCase.expectedOut, reportCase.expectedStatus);
 }

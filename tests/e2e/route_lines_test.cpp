@@ -180,7 +180,6 @@ const ReportCase routeCases[] = {
         .setup = br0Up + "ip route add default via 10.0.1.254 dev br0\n"
                          "ip route add blackhole 10.9.0.0/16\n",
         .env = indexed256Env,
-        .pty = true,
         .expectedOut =
             "\x1b[1;38;5;63mlo\x1b[0m \x1b[2m \x1b[0m\x1b[2m 65536\x1b[0m "
             "\x1b[38;5;196mDOWN\x1b[0m\n"
@@ -194,6 +193,7 @@ const ReportCase routeCases[] = {
             "  10.0.1.0/24  dev br0\n"
             "  10.9.0.0/16  \n"
             "\n",
+        .pty = true,
     },
 };
 

@@ -1,5 +1,6 @@
 // The veth block on real kernel objects: each case builds its namespaces in the sandbox, runs
 // the tool once and compares every byte it printed.
+#include "report_case.hpp"
 #include "sandbox.hpp"
 
 #include <gtest/gtest.h>
@@ -11,36 +12,8 @@ namespace {
 
 const std::string kPath = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
 
-struct VethCase {
-    std::string name;
-    std::string setup;
-    std::vector<std::string> env;
-    std::string expected;
-    int exitStatus = 0;
-    std::vector<std::string> wrapper = {};
-    bool pty = false;
-};
-
-std::ostream& operator<<(std::ostream& out, const VethCase& c) {
-    return out << c.name;
-}
-
-void runCase(const VethCase& c) {
-    SandboxRun run;
-    run.setup = c.setup;
-    run.env = c.env;
-    run.wrapper = c.wrapper;
-    run.pty = c.pty;
-    // A named pipe among the entries must not hold the report up.
-    run.timeoutSeconds = 15;
-    const SandboxResult result = runInSandbox(run);
-    ASSERT_TRUE(result.ready) << describe(result);
-    EXPECT_EQ(result.out, c.expected) << describe(result);
-    EXPECT_EQ(result.err, "") << describe(result);
-    EXPECT_FALSE(result.timedOut) << describe(result);
-    EXPECT_EQ(result.signal, 0) << describe(result);
-    EXPECT_EQ(result.exitStatus, c.exitStatus) << describe(result);
-}
+// {name, setup, env, expected stdout, exit status, wrapper, pty}
+using VethCase = ReportCase;
 
 // A pair with both ends in the starting namespace.
 const std::string kPairAtHome = "set -e\n"
@@ -129,15 +102,11 @@ std::string pairAwayFoundIn(const std::string& ns) {
            "\n";
 }
 
-std::string caseName(const testing::TestParamInfo<VethCase>& info) {
-    return info.param.name;
-}
-
 class VethBlock : public testing::TestWithParam<VethCase> {};
 
 TEST_P(VethBlock, PrintsExactly) {
     REQUIRE_SANDBOX();
-    runCase(GetParam());
+    expectReport(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -188,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kPairAtHome + "mkdir -p /run/netns\nmkfifo /run/netns/pipe\n",
                  {kPath},
                  kPairAtHomeNotFound}),
-    caseName);
+    reportCaseName);
 
 // The same namespace bound under several names: the first name in byte order is the one
 // reported, so the names show the order in which the entries were tried.
@@ -230,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "bind \"$(printf '\\303\\251t\\303\\251')\" zeta\n",
                              {kPath},
                              pairAwayFoundIn("zeta")}),
-    caseName);
+    reportCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Peer, VethBlock,
@@ -368,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "\n"
                  "Routes in main namespace:\n"
                  "\n"}),
-    caseName);
+    reportCaseName);
 
 // Without the privilege to switch namespaces every entry is opened, refused and skipped;
 // the rest of the report is what it is with the privilege.
@@ -387,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(WithoutPrivilege, VethBlock,
                                                   0,
                                                   {"/usr/sbin/capsh", "--drop=cap_sys_admin",
                                                    "--shell=/usr/bin/env", "--"}}),
-                         caseName);
+                         reportCaseName);
 
 // The second setns is the first switch back; when it fails nothing more may be printed.
 const std::vector<std::string> kSecondSetnsFails = {"/usr/bin/strace",
@@ -419,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Error returning to the starting namespace: operation not permitted\n",
                  1,
                  kSecondSetnsFails}),
-    caseName);
+    reportCaseName);
 
 // veth0 is found in blue; veth2 and veth3, both at home, find nothing.
 const std::string kColourTopology =
@@ -498,6 +467,6 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {},
                  true}),
-    caseName);
+    reportCaseName);
 
 } // namespace
