@@ -1,0 +1,448 @@
+// Every system call the report makes, failed in turn by strace at chosen points of one run.
+//
+// The tool under test is the sanitized build, so that the error paths also run under ASan
+// and UBSan; leaks are left to the valgrind entry (LeakSanitizer cannot work under ptrace).
+// The sanitizer runtime makes system calls of its own (the loader's openat and fstat, its
+// reads of /proc/self/maps), so no injection point is a fixed number: each case first
+// traces an undisturbed run of the same binary in the same topology, finds there the call
+// it means (the socket of the route dump, the openat of the namespace entry...) and injects
+// at that call's ordinal among the calls of its name.
+
+#include "sandbox.hpp"
+#include "strace_calls.hpp"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kTopology = R"(
+ip link set lo up
+ip netns add blue
+ip link add veth0 address 02:00:00:00:00:01 type veth peer name veth1 address 02:00:00:00:00:02 netns blue
+ip addr add 10.200.1.1/24 dev veth0
+ip link set veth0 up
+ip -n blue addr add 10.200.1.2/24 dev veth1
+ip -n blue link set veth1 up
+ip route add 10.9.0.0/16 via 10.200.1.2
+)";
+
+// The traced calls of the baseline: every call an injection may point at.
+constexpr const char* kTracedCalls =
+    "socket,fcntl,bind,sendto,getsockname,recvfrom,poll,openat,newfstatat,getdents64,setns";
+
+// The report's pieces in this topology.
+const std::string kLo = "lo   65536 UP\n";
+const std::string kLoAddress = "   127.0.0.1/8\n";
+const std::string kVeth = "\n"
+                          "veth0  02:00:00:00:00:01 1500 UP\n"
+                          "   10.200.1.1/24\n"
+                          "   Veth interface\n";
+const std::string kPeer = "   Peer in namespace: blue as veth1\n";
+const std::string kPeerAddress = "      10.200.1.2/24\n";
+const std::string kInterfaces = "   Interfaces in namespace: blue\n"
+                                "     lo DOWN\n"
+                                "     veth1 UP\n"
+                                "        10.200.1.2/24\n";
+const std::string kNamespaceRoutes = "   Routes in namespace: blue\n"
+                                     "     10.200.1.0/24  dev veth1\n";
+const std::string kNotFound = "   Peer not found — may be deleted or hidden\n";
+const std::string kScanFailure = "   Could not scan netns dir\n";
+const std::string kMainHeading = "\n"
+                                 "Routes in main namespace:\n";
+const std::string kMainRoutes = "  10.9.0.0/16 via 10.200.1.2 dev veth0\n"
+                                "  10.200.1.0/24  dev veth0\n";
+const std::string kEnd = "\n";
+
+const std::string kFound = kPeer + kPeerAddress + kInterfaces + kNamespaceRoutes;
+const std::string kFull = kLo + kLoAddress + kVeth + kFound + kMainHeading + kMainRoutes + kEnd;
+
+// What a run prints when one piece is missing or changed.
+struct Shape {
+    std::string loAddress = kLoAddress;
+    std::string block = kFound;
+    std::string mainRoutes = kMainRoutes;
+};
+std::string report(const Shape& shape) {
+    return kLo + shape.loAddress + kVeth + shape.block + kMainHeading + shape.mainRoutes + kEnd;
+}
+
+// A query of the traced run: its request's type, whether it is a dump, where it was made.
+constexpr int kGetLink = 0x12;
+constexpr int kGetAddress = 0x16;
+constexpr int kGetRoute = 0x1a;
+constexpr int kGetNamespaceId = 0x5a;
+constexpr int kDumpFlags = 0x300;
+
+// Finds the call to inject at in the baseline and gives its ordinal among its name's calls.
+using Locator = std::function<std::optional<int>(const std::vector<TracedCall>&)>;
+
+struct QueryPoint {
+    std::string description;
+    std::function<bool(const TracedCall&)> isQuery;
+};
+
+const QueryPoint kFirstQuery{"first_query",
+                             [](const TracedCall& c) { return c.querySequence == 1; }};
+const QueryPoint kAddressDump{"address_dump", [](const TracedCall& c) {
+                                  return c.queryType == kGetAddress && !c.insideNamed;
+                              }};
+const QueryPoint kInsideNamespace{"link_dump_in_namespace", [](const TracedCall& c) {
+                                      return c.queryType == kGetLink && c.insideNamed;
+                                  }};
+const QueryPoint kNamespaceId{"namespace_id_query",
+                              [](const TracedCall& c) { return c.queryType == kGetNamespaceId; }};
+const QueryPoint kPeerAddresses{"peer_address_dump", [](const TracedCall& c) {
+                                    return c.queryType == kGetAddress && c.insideNamed;
+                                }};
+const QueryPoint kNamespaceRouteDump{"route_dump_in_namespace", [](const TracedCall& c) {
+                                         return c.queryType == kGetRoute && c.insideNamed;
+                                     }};
+const QueryPoint kNamespaceLookup{"link_lookup_in_namespace", [](const TracedCall& c) {
+                                      return c.queryType == kGetLink &&
+                                             (c.queryFlags & kDumpFlags) == 0 && c.insideNamed;
+                                  }};
+const QueryPoint kRouteDump{"main_route_dump", [](const TracedCall& c) {
+                                return c.queryType == kGetRoute && !c.insideNamed;
+                            }};
+const QueryPoint kLinkLookup{"main_link_lookup", [](const TracedCall& c) {
+                                 return c.queryType == kGetLink &&
+                                        (c.queryFlags & kDumpFlags) == 0 && !c.insideNamed;
+                             }};
+
+// The nth call of `name` made for the first query that the point picks.
+Locator inQuery(const std::string& name, const QueryPoint& point, int nth = 1) {
+    return [=](const std::vector<TracedCall>& calls) -> std::optional<int> {
+        int sequence = 0;
+        for (const TracedCall& call : calls)
+            if (call.querySequence > 0 && point.isQuery(call)) {
+                sequence = call.querySequence;
+                break;
+            }
+        int seen = 0;
+        for (const TracedCall& call : calls)
+            if (sequence != 0 && call.querySequence == sequence && call.name == name &&
+                ++seen == nth)
+                return call.ordinal;
+        return std::nullopt;
+    };
+}
+
+// The nth call of `name` whose line holds `text`.
+Locator withText(const std::string& name, const std::string& text, int nth = 1) {
+    return [=](const std::vector<TracedCall>& calls) -> std::optional<int> {
+        int seen = 0;
+        for (const TracedCall& call : calls)
+            if (call.name == name && call.line.find(text) != std::string::npos && ++seen == nth)
+                return call.ordinal;
+        return std::nullopt;
+    };
+}
+
+// The first call of `name` after the first line that holds `text`.
+Locator after(const std::string& name, const std::string& text) {
+    return [=](const std::vector<TracedCall>& calls) -> std::optional<int> {
+        bool passed = false;
+        for (const TracedCall& call : calls) {
+            if (passed && call.name == name) return call.ordinal;
+            if (call.line.find(text) != std::string::npos) passed = true;
+        }
+        return std::nullopt;
+    };
+}
+
+// A call the undisturbed run never makes (poll: a receive never has to wait there), reached
+// only through an earlier injection: the first call of that name.
+Locator firstUnseen(const std::string& name) {
+    return [=](const std::vector<TracedCall>& calls) -> std::optional<int> {
+        return countCalls(calls, name) + 1;
+    };
+}
+
+struct Injection {
+    std::string call;
+    std::string fault; // "error=ENOMEM", "retval=0"
+    Locator where;
+};
+
+struct FaultCase {
+    std::string name;
+    std::vector<Injection> injections;
+    std::string out;
+    int exitStatus;
+};
+
+std::vector<FaultCase> faultCases() {
+    std::vector<FaultCase> cases;
+
+    // Each call of the exchange, failed at five points of the run.
+    struct ExchangeCall {
+        std::string call;
+        std::string error;
+        std::string text;
+    };
+    const ExchangeCall exchangeCalls[] = {
+        {"socket", "EMFILE", "too many open files"},
+        {"fcntl", "EACCES", "permission denied"},
+        {"bind", "EADDRINUSE", "address already in use"},
+        {"sendto", "ENOBUFS", "no buffer space available"},
+        {"getsockname", "ENOTSOCK", "socket operation on non-socket"},
+        {"recvfrom", "ENOMEM", "cannot allocate memory"},
+    };
+    for (const ExchangeCall& e : exchangeCalls) {
+        const Injection at[] = {
+            {e.call, "error=" + e.error, inQuery(e.call, kFirstQuery)},
+            {e.call, "error=" + e.error, inQuery(e.call, kAddressDump)},
+            {e.call, "error=" + e.error, inQuery(e.call, kInsideNamespace)},
+            {e.call, "error=" + e.error, inQuery(e.call, kRouteDump)},
+            {e.call, "error=" + e.error, inQuery(e.call, kLinkLookup)},
+        };
+        cases.push_back({e.call + "_" + kFirstQuery.description,
+                         {at[0]},
+                         "Error listing links: " + e.text + "\n",
+                         1});
+        cases.push_back(
+            {e.call + "_" + kAddressDump.description, {at[1]}, report({.loAddress = ""}), 0});
+        cases.push_back({e.call + "_" + kInsideNamespace.description,
+                         {at[2]},
+                         report({.block = kNotFound}),
+                         0});
+        cases.push_back(
+            {e.call + "_" + kRouteDump.description, {at[3]}, report({.mainRoutes = ""}), 0});
+        cases.push_back({e.call + "_" + kLinkLookup.description,
+                         {at[4]},
+                         report({.mainRoutes = "  10.9.0.0/16 via 10.200.1.2 \n"
+                                               "  10.200.1.0/24  dev veth0\n"}),
+                         0});
+    }
+
+    // The other queries inside the named namespace.
+    cases.push_back({"socket_" + kNamespaceId.description,
+                     {{"socket", "error=EMFILE", inQuery("socket", kNamespaceId)}},
+                     kFull,
+                     0}); // the index alone still matches the peer
+    cases.push_back({"recvfrom_" + kPeerAddresses.description,
+                     {{"recvfrom", "error=ENOMEM", inQuery("recvfrom", kPeerAddresses)}},
+                     report({.block = kPeer + kInterfaces + kNamespaceRoutes}),
+                     0});
+    cases.push_back({"bind_" + kNamespaceRouteDump.description,
+                     {{"bind", "error=EADDRINUSE", inQuery("bind", kNamespaceRouteDump)}},
+                     report({.block = kPeer + kPeerAddress + kInterfaces}),
+                     0});
+    cases.push_back({"getsockname_" + kNamespaceLookup.description,
+                     {{"getsockname", "error=ENOTSOCK", inQuery("getsockname", kNamespaceLookup)}},
+                     report({.block = kPeer + kPeerAddress + kInterfaces +
+                                      "   Routes in namespace: blue\n"
+                                      "     10.200.1.0/24  \n"}),
+                     0});
+    // The second datagram of the link dump (its NLMSG_DONE): what came before is dropped.
+    cases.push_back({"recvfrom_second_datagram_of_first_query",
+                     {{"recvfrom", "error=ENOMEM", inQuery("recvfrom", kFirstQuery, 2)}},
+                     "Error listing links: cannot allocate memory\n",
+                     1});
+
+    // Interrupted and would-block calls are asked again; a wait that fails or times out fails
+    // the query. Only these reach poll: the kernel has every reply queued before the receive.
+    cases.push_back({"recvfrom_interrupted",
+                     {{"recvfrom", "error=EINTR", inQuery("recvfrom", kFirstQuery)}},
+                     kFull,
+                     0});
+    cases.push_back({"sendto_interrupted",
+                     {{"sendto", "error=EINTR", inQuery("sendto", kRouteDump)}},
+                     kFull,
+                     0});
+    cases.push_back({"recvfrom_would_block_then_poll",
+                     {{"recvfrom", "error=EAGAIN", inQuery("recvfrom", kFirstQuery)}},
+                     kFull,
+                     0});
+    cases.push_back({"sendto_would_block_then_poll",
+                     {{"sendto", "error=EAGAIN", inQuery("sendto", kAddressDump)}},
+                     kFull,
+                     0});
+    cases.push_back({"poll_interrupted",
+                     {{"recvfrom", "error=EAGAIN", inQuery("recvfrom", kInsideNamespace)},
+                      {"poll", "error=EINTR", firstUnseen("poll")}},
+                     kFull,
+                     0});
+    cases.push_back({"poll_fails_in_" + kAddressDump.description,
+                     {{"recvfrom", "error=EAGAIN", inQuery("recvfrom", kAddressDump)},
+                      {"poll", "error=ENOMEM", firstUnseen("poll")}},
+                     report({.loAddress = ""}),
+                     0});
+    cases.push_back({"poll_times_out_in_" + kFirstQuery.description,
+                     {{"recvfrom", "error=EAGAIN", inQuery("recvfrom", kFirstQuery)},
+                      {"poll", "retval=0", firstUnseen("poll")}},
+                     "Error listing links: resource temporarily unavailable\n",
+                     1});
+    cases.push_back({"poll_times_out_sending_" + kRouteDump.description,
+                     {{"sendto", "error=EAGAIN", inQuery("sendto", kRouteDump)},
+                      {"poll", "retval=0", firstUnseen("poll")}},
+                     report({.mainRoutes = ""}),
+                     0});
+
+    // The namespace files and the directory of named namespaces.
+    cases.push_back({"openat_current_namespace",
+                     {{"openat", "error=EACCES", withText("openat", "/ns/net\"")}},
+                     "Error getting current namespace: permission denied\n",
+                     1});
+    cases.push_back({"openat_current_namespace_no_descriptors",
+                     {{"openat", "error=EMFILE", withText("openat", "/ns/net\"")}},
+                     "Error getting current namespace: too many open files\n",
+                     1});
+    cases.push_back({"openat_namespace_directory",
+                     {{"openat", "error=EACCES", withText("openat", "\"/var/run/netns/\"")}},
+                     report({.block = kScanFailure + kNotFound}),
+                     0});
+    cases.push_back({"fstat_of_namespace_directory",
+                     {{"newfstatat", "error=EIO", after("newfstatat", "\"/var/run/netns/\"")}},
+                     report({.block = kScanFailure + kNotFound}),
+                     0});
+    cases.push_back({"getdents64_first_read",
+                     {{"getdents64", "error=EIO", withText("getdents64", "", 1)}},
+                     report({.block = kScanFailure + kNotFound}),
+                     0});
+    cases.push_back({"getdents64_end_of_directory",
+                     {{"getdents64", "error=EIO", withText("getdents64", "", 2)}},
+                     report({.block = kScanFailure + kNotFound}),
+                     0});
+    cases.push_back(
+        {"lstat_of_entry",
+         {{"newfstatat", "error=EACCES", withText("newfstatat", "\"/var/run/netns/blue\"")}},
+         report({.block = kScanFailure + kNotFound}),
+         0});
+    cases.push_back(
+        {"lstat_of_vanished_entry",
+         {{"newfstatat", "error=ENOENT", withText("newfstatat", "\"/var/run/netns/blue\"")}},
+         report({.block = kNotFound}),
+         0});
+    cases.push_back({"openat_of_entry",
+                     {{"openat", "error=EACCES", withText("openat", "\"/var/run/netns/blue\"")}},
+                     report({.block = kNotFound}),
+                     0});
+    cases.push_back({"setns_into_namespace",
+                     {{"setns", "error=EPERM", withText("setns", "", 1)}},
+                     report({.block = kNotFound}),
+                     0});
+    cases.push_back({"setns_back_to_start",
+                     {{"setns", "error=EPERM", withText("setns", "", 2)}},
+                     kLo + kLoAddress + kVeth + kFound +
+                         "Error returning to the starting namespace: operation not permitted\n",
+                     1});
+    return cases;
+}
+
+SandboxRun tracedRun(std::vector<std::string> wrapper) {
+    SandboxRun run;
+    run.setup = kTopology;
+    // LeakSanitizer cannot stop the world under ptrace.
+    run.env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
+    run.wrapper = std::move(wrapper);
+    run.timeoutSeconds = 30;
+    return run;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+// With strace writing its record to standard error, anything else there (a sanitizer report,
+// a word from the tool) is a line that does not start with the traced pid.
+std::string strayStandardError(const std::string& err) {
+    std::string stray;
+    for (const std::string& line : linesOf(err))
+        if (line.empty() || line.find_first_not_of("0123456789") != line.find(' '))
+            stray += line + "\n";
+    return stray;
+}
+
+int injectedCount(const std::string& err) {
+    int count = 0;
+    for (const std::string& line : linesOf(err))
+        if (line.ends_with("(INJECTED)")) ++count;
+    return count;
+}
+
+void PrintTo(const FaultCase& fault, std::ostream* os) {
+    *os << fault.name;
+}
+
+class FaultInjection : public ::testing::TestWithParam<FaultCase> {};
+
+#define REQUIRE_STRACE()                                                                           \
+    const auto strace_ = straceProgram();                                                          \
+    do {                                                                                           \
+        if (!strace_) {                                                                            \
+            if (runningInCi()) FAIL() << "strace is required under CI";                            \
+            GTEST_SKIP() << "strace is not installed";                                             \
+        }                                                                                          \
+    } while (false)
+
+TEST(FaultInjectionBaseline, UndisturbedRunUnderStracePrintsTheWholeReport) {
+    REQUIRE_SANDBOX();
+    REQUIRE_STRACE();
+    const SandboxResult result =
+        runInSandbox(tracedRun({*strace_, "-f", "-X", "raw", "-o", "/dev/stderr", "-e",
+                                std::string("trace=") + kTracedCalls}));
+    ASSERT_TRUE(result.ready);
+    EXPECT_EQ(result.out, kFull) << describe(result);
+    EXPECT_EQ(result.exitStatus, 0) << describe(result);
+    EXPECT_EQ(strayStandardError(result.err), "");
+    EXPECT_EQ(countCalls(parseTrace(result.err), "poll"), 0)
+        << "a receive had to wait: the poll cases no longer start from an undisturbed run";
+}
+
+TEST_P(FaultInjection, PrintsExactlyWhatTheFailureRulesGive) {
+    REQUIRE_SANDBOX();
+    REQUIRE_STRACE();
+    const FaultCase& fault = GetParam();
+
+    const SandboxResult baseline =
+        runInSandbox(tracedRun({*strace_, "-f", "-X", "raw", "-o", "/dev/stderr", "-e",
+                                std::string("trace=") + kTracedCalls}));
+    ASSERT_TRUE(baseline.ready);
+    ASSERT_EQ(baseline.out, kFull) << describe(baseline);
+    const std::vector<TracedCall> calls = parseTrace(baseline.err);
+
+    std::vector<std::string> wrapper = {*strace_, "-f", "-o", "/dev/stderr"};
+    std::string traced = "trace=";
+    for (const Injection& injection : fault.injections) {
+        const std::optional<int> ordinal = injection.where(calls);
+        ASSERT_TRUE(ordinal.has_value())
+            << "no " << injection.call << " call at that point of the run:\n"
+            << baseline.err;
+        wrapper.insert(wrapper.end(), {"-e", "inject=" + injection.call + ":" + injection.fault +
+                                                 ":when=" + std::to_string(*ordinal)});
+        if (traced.size() > 6) traced += ",";
+        traced += injection.call;
+    }
+    wrapper.insert(wrapper.end(), {"-e", traced});
+
+    const SandboxResult result = runInSandbox(tracedRun(wrapper));
+    ASSERT_TRUE(result.ready);
+    EXPECT_FALSE(result.timedOut) << describe(result);
+    EXPECT_EQ(result.signal, 0) << describe(result);
+    EXPECT_EQ(result.out, fault.out) << describe(result);
+    EXPECT_EQ(result.exitStatus, fault.exitStatus) << describe(result);
+    EXPECT_EQ(injectedCount(result.err), static_cast<int>(fault.injections.size()))
+        << "the fault did not land where it was meant to\n"
+        << describe(result);
+    EXPECT_EQ(strayStandardError(result.err), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCall, FaultInjection, ::testing::ValuesIn(faultCases()),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                             return info.param.name;
+                         });
+
+} // namespace
