@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -70,10 +71,12 @@ INSTANTIATE_TEST_SUITE_P(Failures, EarlyExit, testing::ValuesIn(kEarlyExitCases)
 // reads its options and the memory map there), so sanitized builds rely on the case above.
 TEST(EarlyExitWithoutProc, PrintsOneLineAndFails) {
     REQUIRE_SANDBOX();
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "a sanitized binary needs /proc/self to start";
-#endif
+    // The sanitizer runtime reads /proc/self as it starts, so this case runs the build
+    // without it; the rerun as another user cannot reach the build tree, and skips.
     SandboxRun run;
+    run.binary = NETINV_PLAIN_BINARY;
+    if (::access(run.binary.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "the unsanitized build is out of reach: " << run.binary;
     run.setup = kHideProc;
     expectRun(runInSandbox(run), "Error getting current namespace: no such file or directory\n", 1);
 }
