@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <linux/netlink.h>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -42,14 +43,15 @@ Result<void> waitFor(int fd, short events, Clock::time_point deadline) {
 Result<void> sendRequest(int fd, const std::vector<std::byte>& wire) {
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    const auto deadline = Clock::now() + ioLimit;
+    std::optional<Clock::time_point> deadline; // read the clock only once a send would block
     for (;;) {
         const ssize_t sent = ::sendto(fd, wire.data(), wire.size(), 0,
                                       reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel);
         if (sent >= 0) return {};
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) return systemFailure(errno);
-        if (auto ready = waitFor(fd, POLLOUT, deadline); !ready) return ready;
+        if (!deadline) deadline = Clock::now() + ioLimit;
+        if (auto ready = waitFor(fd, POLLOUT, *deadline); !ready) return ready;
     }
 }
 
@@ -69,7 +71,7 @@ struct Datagram {
 // One datagram into the shared receive buffer, which every query reuses.
 Result<Datagram> receiveDatagram(int fd) {
     alignas(nlmsghdr) static std::array<std::byte, datagramLimit> buffer;
-    const auto deadline = Clock::now() + ioLimit;
+    std::optional<Clock::time_point> deadline; // as for the send: only once a receive would block
     for (;;) {
         sockaddr_nl sender{};
         socklen_t length = sizeof sender;
@@ -80,7 +82,8 @@ Result<Datagram> receiveDatagram(int fd) {
                             sender.nl_pid};
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) return systemFailure(errno);
-        if (auto ready = waitFor(fd, POLLIN, deadline); !ready)
+        if (!deadline) deadline = Clock::now() + ioLimit;
+        if (auto ready = waitFor(fd, POLLIN, *deadline); !ready)
             return std::unexpected(ready.error());
     }
 }
