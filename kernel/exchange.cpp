@@ -4,7 +4,6 @@
 #include "kernel/file_descriptor.hpp"
 #include "kernel/reply.hpp"
 
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -68,17 +67,17 @@ struct Datagram {
     std::uint32_t senderPortId;
 };
 
-// One datagram into the shared receive buffer, which every query reuses.
-Result<Datagram> receiveDatagram(int fd) {
-    alignas(nlmsghdr) static std::array<std::byte, datagramLimit> buffer;
+// One datagram, received straight into the reply's own buffer (see PayloadList).
+Result<Datagram> receiveDatagram(int fd, PayloadList& payloads) {
+    const std::span<std::byte> area = payloads.receiveArea(datagramLimit);
     std::optional<Clock::time_point> deadline; // as for the send: only once a receive would block
     for (;;) {
         sockaddr_nl sender{};
         socklen_t length = sizeof sender;
-        const ssize_t received = ::recvfrom(fd, buffer.data(), buffer.size(), 0,
+        const ssize_t received = ::recvfrom(fd, area.data(), area.size(), 0,
                                             reinterpret_cast<sockaddr*>(&sender), &length);
         if (received >= 0)
-            return Datagram{Bytes(buffer.data(), static_cast<std::size_t>(received)),
+            return Datagram{payloads.keepReceived(static_cast<std::size_t>(received)),
                             sender.nl_pid};
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) return systemFailure(errno);
@@ -116,7 +115,7 @@ Result<PayloadList> executeRequest(const Request& request,
     PayloadList payloads;
     ReplyState state;
     while (!state.finished) {
-        auto datagram = receiveDatagram(socket.get());
+        auto datagram = receiveDatagram(socket.get(), payloads);
         if (!datagram) return std::unexpected(datagram.error());
         if (auto taken =
                 takeDatagram(datagram->bytes, datagram->senderPortId, rules, state, payloads);

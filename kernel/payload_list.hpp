@@ -3,24 +3,46 @@
 #include "kernel/bytes.hpp"
 
 #include <cstddef>
+#include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
-// The payloads of one exchange, in the order received, kept in one contiguous buffer so
-// that a dump of thousands of messages costs two growing vectors, not one per message.
+// The payloads of one exchange, in the order received, kept in one contiguous buffer. The
+// exchange receives each datagram straight into that buffer, so a payload is recorded where
+// it already lies rather than copied; payloads from elsewhere (a test's bytes) are copied in.
+// The buffer of a list that goes is kept for the next one on the thread, so the queries of a
+// run reuse one receive buffer instead of allocating and growing one each.
 class PayloadList {
 public:
-    void append(Bytes payload) {
-        spans_.emplace_back(bytes_.size(), payload.size());
-        bytes_.insert(bytes_.end(), payload.begin(), payload.end());
-    }
-    [[nodiscard]] std::size_t size() const { return spans_.size(); }
-    [[nodiscard]] bool empty() const { return spans_.empty(); }
+    PayloadList();
+    PayloadList(const PayloadList& other);
+    PayloadList(PayloadList&& other) noexcept;
+    PayloadList& operator=(PayloadList other) noexcept;
+    ~PayloadList();
+
+    void append(Bytes payload);
+    [[nodiscard]] std::size_t size() const { return storage_.spans.size(); }
+    [[nodiscard]] bool empty() const { return storage_.spans.empty(); }
     [[nodiscard]] Bytes operator[](std::size_t i) const {
-        return Bytes(bytes_).subspan(spans_[i].first, spans_[i].second);
+        const auto [offset, length] = storage_.spans[i];
+        return Bytes(storage_.bytes.get() + offset, length);
     }
 
+    // Room for `length` bytes past the end of the list for a receive to fill; then
+    // keepReceived(n) takes the first n of them into the buffer and returns them, so that
+    // appending payloads that lie inside them copies nothing.
+    [[nodiscard]] std::span<std::byte> receiveArea(std::size_t length);
+    Bytes keepReceived(std::size_t length);
+
+    struct Storage {
+        std::unique_ptr<std::byte[]> bytes;
+        std::size_t capacity = 0;
+        std::size_t used = 0;
+        std::vector<std::pair<std::size_t, std::size_t>> spans; // offset and length
+    };
+
 private:
-    std::vector<std::byte> bytes_;
-    std::vector<std::pair<std::size_t, std::size_t>> spans_;
+    void reserveMore(std::size_t length);
+    Storage storage_;
 };

@@ -1,0 +1,69 @@
+#include "kernel/payload_list.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// The largest buffer given back so far, waiting for the next list on this thread.
+thread_local PayloadList::Storage spare;
+
+} // namespace
+
+PayloadList::PayloadList() : storage_(std::exchange(spare, {})) {
+    storage_.used = 0;
+    storage_.spans.clear();
+}
+
+PayloadList::PayloadList(const PayloadList& other) : PayloadList() {
+    for (std::size_t i = 0; i < other.size(); ++i)
+        append(other[i]);
+}
+
+PayloadList::PayloadList(PayloadList&& other) noexcept
+    : storage_(std::exchange(other.storage_, {})) {}
+
+PayloadList& PayloadList::operator=(PayloadList other) noexcept {
+    std::swap(storage_, other.storage_);
+    return *this;
+}
+
+PayloadList::~PayloadList() {
+    if (storage_.capacity > spare.capacity) spare = std::move(storage_);
+}
+
+void PayloadList::reserveMore(std::size_t length) {
+    if (storage_.capacity - storage_.used >= length) return;
+    const std::size_t capacity = std::max(storage_.capacity * 2, storage_.used + length);
+    // Not value-initialised: every byte read was first received or copied in.
+    std::unique_ptr<std::byte[]> bytes(new std::byte[capacity]);
+    if (storage_.used > 0) std::memcpy(bytes.get(), storage_.bytes.get(), storage_.used);
+    storage_.bytes = std::move(bytes);
+    storage_.capacity = capacity;
+}
+
+void PayloadList::append(Bytes payload) {
+    const auto at = reinterpret_cast<std::uintptr_t>(payload.data());
+    const auto begin = reinterpret_cast<std::uintptr_t>(storage_.bytes.get());
+    if (storage_.bytes && at >= begin && at + payload.size() <= begin + storage_.used) {
+        storage_.spans.emplace_back(at - begin, payload.size());
+        return;
+    }
+    reserveMore(payload.size());
+    if (!payload.empty())
+        std::memcpy(storage_.bytes.get() + storage_.used, payload.data(), payload.size());
+    storage_.spans.emplace_back(storage_.used, payload.size());
+    storage_.used += payload.size();
+}
+
+std::span<std::byte> PayloadList::receiveArea(std::size_t length) {
+    reserveMore(length);
+    return {storage_.bytes.get() + storage_.used, length};
+}
+
+Bytes PayloadList::keepReceived(std::size_t length) {
+    const Bytes kept(storage_.bytes.get() + storage_.used, length);
+    storage_.used += length;
+    return kept;
+}
