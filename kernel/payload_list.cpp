@@ -1,7 +1,6 @@
 #include "kernel/payload_list.hpp"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -43,13 +42,7 @@ void PayloadList::reserveMore(std::size_t length) {
     storage_.capacity = capacity;
 }
 
-void PayloadList::append(Bytes payload) {
-    const auto at = reinterpret_cast<std::uintptr_t>(payload.data());
-    const auto begin = reinterpret_cast<std::uintptr_t>(storage_.bytes.get());
-    if (storage_.bytes && at >= begin && at + payload.size() <= begin + storage_.used) {
-        storage_.spans.emplace_back(at - begin, payload.size());
-        return;
-    }
+void PayloadList::appendCopy(Bytes payload) {
     reserveMore(payload.size());
     if (!payload.empty())
         std::memcpy(storage_.bytes.get() + storage_.used, payload.data(), payload.size());

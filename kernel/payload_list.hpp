@@ -3,6 +3,7 @@
 #include "kernel/bytes.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <utility>
@@ -21,7 +22,16 @@ public:
     PayloadList& operator=(PayloadList other) noexcept;
     ~PayloadList();
 
-    void append(Bytes payload);
+    // Inline for the common case, a payload inside the received bytes: one per message of a
+    // dump, a million in a report over a thousand links.
+    void append(Bytes payload) {
+        const auto at = reinterpret_cast<std::uintptr_t>(payload.data());
+        const auto begin = reinterpret_cast<std::uintptr_t>(storage_.bytes.get());
+        if (storage_.bytes && at >= begin && at + payload.size() <= begin + storage_.used)
+            storage_.spans.emplace_back(at - begin, payload.size());
+        else
+            appendCopy(payload);
+    }
     [[nodiscard]] std::size_t size() const { return storage_.spans.size(); }
     [[nodiscard]] bool empty() const { return storage_.spans.empty(); }
     [[nodiscard]] Bytes operator[](std::size_t i) const {
@@ -43,6 +53,7 @@ public:
     };
 
 private:
+    void appendCopy(Bytes payload);
     void reserveMore(std::size_t length);
     Storage storage_;
 };
