@@ -1,0 +1,207 @@
+#!/usr/bin/env bash
+# Scale benchmark of netinv against the iproute2 commands that show the same facts.
+#
+#   sudo bench/run.sh            # every scenario, 5 alternating runs each
+#   BENCH_RUNS=9 bench/run.sh    # more runs
+#   BENCH_ONLY="links:10 veth:10" bench/run.sh
+#
+# Each scenario is built with `ip -batch` in a private network and mount namespace with its
+# own tmpfs on /run, so the host's links, routes and named namespaces are never touched.
+# Results go to build/bench/ (results.tsv, table.md, strace logs) and the plot to
+# bench/wall.png.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+out=${BENCH_OUT:-$root/build/bench}
+runs=${BENCH_RUNS:-5}
+netinv=$root/build/release/netinv
+measure=$out/measure
+ip=$(command -v ip)
+scenarios=${BENCH_ONLY:-"empty:0 links:10 links:100 links:1000 routes:100 routes:10000 veth:10 veth:50 veth:200"}
+
+# --- inside the sandbox --------------------------------------------------------------------
+
+buildLinks() { # N bridges, each with one IPv4 address
+    local n=$1 i
+    for ((i = 1; i <= n; i++)); do
+        echo "link add br$i type bridge"
+        echo "addr add 10.$((i / 250)).$((i % 250)).1/24 dev br$i"
+    done >"$work/build.batch"
+    "$ip" -batch "$work/build.batch"
+}
+
+buildRoutes() { # R routes in the main table, all on one bridge
+    local r=$1 i
+    {
+        echo "link add rt0 type bridge"
+        echo "link set rt0 up"
+        echo "addr add 10.0.0.1/8 dev rt0"
+        for ((i = 0; i < r; i++)); do
+            echo "route add 172.16.$((i / 250)).$((i % 250))/32 dev rt0"
+        done
+    } >"$work/build.batch"
+    "$ip" -batch "$work/build.batch"
+}
+
+buildVeths() { # V veths, each peer in its own named namespace with lo, an address, a route
+    local v=$1 i ns
+    for ((i = 1; i <= v; i++)); do
+        printf -v ns 'ns%03d' "$i"
+        echo "netns add $ns"
+        echo "link add ve$i type veth peer name pe$i netns $ns"
+        echo "addr add 10.200.$i.1/24 dev ve$i"
+        echo "link set ve$i up"
+    done >"$work/build.batch"
+    "$ip" -batch "$work/build.batch"
+    for ((i = 1; i <= v; i++)); do
+        printf -v ns 'ns%03d' "$i"
+        printf '%s\n' "link set lo up" "link set pe$i up" "addr add 10.200.$i.2/24 dev pe$i" \
+            "route add default via 10.200.$i.1" | "$ip" -n "$ns" -batch -
+    done
+}
+
+# The longest run of write calls with no socket call between them.
+writesPerStretch() {
+    awk '/ socket\(/ { run = 0 } / write\(/ { if (++run > most) most = run } END { print most + 0 }' "$1"
+}
+
+# Counts by kind from `strace -c` as "name:count,..." in descending order of count.
+syscallKinds() {
+    awk '$1 ~ /^-/ { body = !body; next }
+         body && NF >= 5 && $NF != "total" { print $4, $NF }' "$1" |
+        sort -k1,1nr | awk '{ printf "%s%s:%s", (NR > 1 ? "," : ""), $2, $1 } END { print "" }'
+}
+
+inside() {
+    local kind=$1 size=$2
+    work=$(mktemp -d)
+    mount -t tmpfs tmpfs /run
+    case $kind in
+    empty) ;;
+    links) buildLinks "$size" ;;
+    routes) buildRoutes "$size" ;;
+    veth) buildVeths "$size" ;;
+    esac
+
+    echo "$netinv" >"$work/netinv.cmds"
+    printf '%s\n' "$ip -o link" "$ip -4 -o addr" "$ip -4 route" >"$work/ip.cmds"
+    if [[ $kind == veth ]]; then
+        local ns
+        for ns in $(ls /run/netns); do
+            printf '%s\n' "$ip -n $ns -o link" "$ip -n $ns -4 -o addr" "$ip -n $ns -4 route"
+        done >>"$work/ip.cmds"
+    fi
+
+    local timing
+    timing=$("$measure" "$runs" "$work/netinv.cmds" "$work/ip.cmds")
+
+    local log=$out/strace-$kind-$size
+    strace -c -f -o "$log.count" "$netinv" >/dev/null
+    strace -f -e trace=socket,write -o "$log.order" "$netinv" >/dev/null
+    local kinds queries writes stretch
+    kinds=$(syscallKinds "$log.count")
+    queries=$(grep -c ' socket(AF_NETLINK' "$log.order" || true)
+    writes=$(grep -c ' write(' "$log.order" || true)
+    stretch=$(writesPerStretch "$log.order")
+    "$netinv" | md5sum | cut -c1-8 >"$log.md5"
+
+    # The user/system split of rusage is sampled at the tick, too coarse for a run of a few
+    # milliseconds; a profile at 10 kHz gives the share, and where the time goes.
+    perf record -q -e cpu-clock -F 10000 -o "$log.perf" -- \
+        "$measure" 2 "$work/netinv.cmds" "$work/netinv.cmds" >/dev/null 2>&1
+    perf script -i "$log.perf" -F comm,ip,sym,dso 2>/dev/null |
+        awk '$1 == "netinv" { $1 = ""; $2 = ""; sub(/^ +/, ""); print }' |
+        sort | uniq -c | sort -nr >"$log.profile"
+    local share
+    share=$(awk '{ all += $1; if ($0 !~ /kernel.kallsyms/) user += $1 }
+                 END { printf "%.1f%%", all ? 100 * user / all : 0 }' "$log.profile")
+
+    # kind size | netinv: wall user sys usum ssum rss | ip: wall user sys usum ssum rss | ...
+    echo "$kind $size $(echo $timing) $queries $writes $stretch $share $kinds" >>"$out/results.tsv"
+    rm -rf "$work"
+}
+
+if [[ ${1:-} == --inside ]]; then
+    shift
+    inside "$@"
+    exit
+fi
+
+# --- outside --------------------------------------------------------------------------------
+
+[[ $(id -u) == 0 ]] || { echo "bench/run.sh: run as root (it builds namespaces)" >&2; exit 1; }
+command -v perf >/dev/null || apt-get install -y -qq linux-perf >/dev/null
+for tool in strace awk g++ perf; do
+    command -v "$tool" >/dev/null || { echo "bench/run.sh: $tool is missing" >&2; exit 1; }
+done
+if ! command -v gnuplot >/dev/null; then
+    apt-get install -y -qq gnuplot-nox >/dev/null
+fi
+
+mkdir -p "$out"
+[[ -n ${BENCH_NOBUILD:-} ]] || make -C "$root" build >/dev/null
+g++ -O2 -std=c++20 -Wall -Wextra -Werror -o "$measure" "$root/bench/measure.cpp"
+rm -f "$out/results.tsv"
+
+# The kernel tears namespaces down in the background; a scenario measured while that runs
+# pays for it. Wait until a new sandbox starts about as fast as the first one did.
+sandboxStartMs() {
+    local start end
+    start=$(date +%s%N)
+    unshare --net --mount true
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000000))
+}
+baseline=$(for _ in 1 2 3 4 5; do sandboxStartMs; done | sort -n | sed -n 3p)
+waitForQuietKernel() {
+    local tries=0
+    while (($(sandboxStartMs) > baseline * 2 + 5 && tries++ < 600)); do sleep 0.1; done
+    sleep 0.5
+}
+
+for scenario in $scenarios; do
+    kind=${scenario%%:*} size=${scenario#*:}
+    waitForQuietKernel
+    echo "bench: $kind $size" >&2
+    unshare --net --mount --propagation private "$0" --inside "$kind" "$size"
+done
+
+# --- the table ------------------------------------------------------------------------------
+
+awk -v runs="$runs" '
+function pct(u, s) { return (u + s) > 0 ? sprintf("%.1f%%", 100 * u / (u + s)) : "-" }
+BEGIN {
+    print "| scenario | netinv wall ms | user | sys | ip wall ms | user | sys | wall ratio | netinv user share (rusage / profile) | peak RSS KiB | queries | writes (max per stretch) | system calls |"
+    print "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|"
+}
+{
+    printf "| %s %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %s / %s | %d | %d | %d (%d) | %s |\n",
+        $1, $2, $3, $4, $5, $9, $10, $11, ($9 > 0 ? $3 / $9 : 0), pct($6, $7), $18, $8,
+        $15, $16, $17, $19
+}' "$out/results.tsv" >"$out/table.md"
+echo "median of $runs alternating runs; wall ratio = netinv / iproute2" >>"$out/table.md"
+cat "$out/table.md"
+
+# --- the plot -------------------------------------------------------------------------------
+
+for kind in links routes veth; do
+    awk -v k="$kind" '$1 == k { print $2, $3, $9 }' "$out/results.tsv" >"$out/$kind.dat"
+done
+[[ -s $out/links.dat && -s $out/routes.dat && -s $out/veth.dat ]] || exit 0
+gnuplot <<PLOT
+set terminal pngcairo size 1200,400 font ",10"
+set output "$root/bench/wall.png"
+set multiplot layout 1,3 title "Median wall time, netinv against iproute2 (log scales)"
+set logscale xy
+set grid
+set key top left
+set ylabel "wall ms"
+set xlabel "N links with one IPv4 address"
+plot "$out/links.dat" using 1:2 with linespoints title "netinv", "" using 1:3 with linespoints title "ip"
+set xlabel "R routes on one link"
+plot "$out/routes.dat" using 1:2 with linespoints title "netinv", "" using 1:3 with linespoints title "ip"
+set xlabel "V veths, peers in V named namespaces"
+plot "$out/veth.dat" using 1:2 with linespoints title "netinv", "" using 1:3 with linespoints title "ip"
+unset multiplot
+PLOT
+echo "plot: $root/bench/wall.png" >&2
