@@ -39,7 +39,8 @@ std::vector<Command> readCommands(const char* path) {
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line);
         Command command;
-        for (std::string word; words >> word;) command.push_back(word);
+        for (std::string word; words >> word;)
+            command.push_back(word);
         if (!command.empty()) commands.push_back(command);
     }
     return commands;
@@ -51,11 +52,14 @@ double now() {
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-double ms(const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; }
+double ms(const timeval& t) {
+    return t.tv_sec * 1e3 + t.tv_usec / 1e3;
+}
 
 bool runOne(const Command& command, Sample& sample) {
     std::vector<char*> argv;
-    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    for (const std::string& word : command)
+        argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
