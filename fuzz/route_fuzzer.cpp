@@ -5,12 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <linux/rtnetlink.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const PayloadList payloads = messagePayloads(inputBytes(data, size));
     std::size_t selected = 0;
     std::size_t decoded = 0;
+    bool tooShort = false; // a payload without a whole rtmsg is malformed, whatever its table
     for (std::size_t i = 0; i < payloads.size(); ++i) {
+        if (payloads[i].size() < sizeof(rtmsg)) tooShort = true;
         const bool main = isMainTableIPv4Route(payloads[i]);
         auto route = decodeRoute(payloads[i]);
         if (main) ++selected;
@@ -25,8 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     auto routes = mainTableRoutes(payloads);
-    require(routes.has_value() == (decoded == selected),
-            "mainTableRoutes fails exactly when a selected payload does not decode");
+    require(routes.has_value() == (!tooShort && decoded == selected),
+            "mainTableRoutes fails exactly when a payload is too short for its rtmsg or a "
+            "selected payload does not decode");
     if (routes) require(routes->size() == selected, "mainTableRoutes keeps every selected route");
     return 0;
 }
