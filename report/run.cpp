@@ -13,7 +13,8 @@
 
 namespace {
 
-// Prints a line and ends the run: the two failures that leave nothing to report.
+// Prints the error line after which nothing the run could print would be true; the run
+// ends with status 1 so that a script can tell.
 int earlyExit(std::string_view heading, const Failure& failure) {
     print(heading);
     print(" ");
