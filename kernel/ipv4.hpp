@@ -11,3 +11,8 @@ using IPv4Address = std::array<std::uint8_t, 4>;
 
 // The address, "/", the prefix length: the host part is kept as it is.
 [[nodiscard]] std::string prefixText(const IPv4Address& address, unsigned prefixLength);
+
+// The same texts appended to a line being built, so that a route or address line is one
+// string with no temporary per piece.
+void appendDottedDecimal(std::string& out, const IPv4Address& address);
+void appendPrefixText(std::string& out, const IPv4Address& address, unsigned prefixLength);

@@ -8,12 +8,25 @@
 #include <string>
 
 void printRouteLine(int indentation, const RouteRecord& route) {
-    const std::string dst = prefixText(route.destination, route.prefixLength);
-    const std::string via = route.gateway ? "via " + dottedDecimal(*route.gateway) : "";
     auto link = linkByIndex(route.outputLinkIndex);
-    const std::string dev = link ? "dev " + printableName(link->name) : "";
-    print(std::string(static_cast<std::size_t>(indentation), ' ') + dst + " " + via + " " + dev +
-          "\n");
+    // One string reserved for the longest line (indentation, prefix, gateway and a name of
+    // escaped bytes all fit), so a line costs one allocation however it is filled.
+    std::string line;
+    line.reserve(128);
+    line.append(static_cast<std::size_t>(indentation), ' ');
+    appendPrefixText(line, route.destination, route.prefixLength);
+    line += ' ';
+    if (route.gateway) {
+        line += "via ";
+        appendDottedDecimal(line, *route.gateway);
+    }
+    line += ' ';
+    if (link) {
+        line += "dev ";
+        appendPrintableName(line, link->name);
+    }
+    line += '\n';
+    print(line);
 }
 
 void printMainRoutes() {
