@@ -39,7 +39,7 @@ Result<void> waitFor(int fd, short events, Clock::time_point deadline) {
     }
 }
 
-Result<void> sendRequest(int fd, const std::vector<std::byte>& wire) {
+Result<void> sendRequest(int fd, Bytes wire) {
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
     std::optional<Clock::time_point> deadline; // read the clock only once a send would block
@@ -106,7 +106,7 @@ Result<PayloadList> executeRequest(const Request& request,
         return systemFailure(errno);
 
     const std::uint32_t sequence = ++sequenceCounter;
-    if (auto sent = sendRequest(socket.get(), encodeRequest(request, sequence)); !sent)
+    if (auto sent = sendRequest(socket.get(), encodeRequest(request, sequence).bytes()); !sent)
         return std::unexpected(sent.error());
     auto portId = ownPortId(socket.get());
     if (!portId) return std::unexpected(portId.error());

@@ -2,36 +2,62 @@
 
 #include "kernel/bytes.hpp"
 
+#include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <linux/netlink.h>
-#include <vector>
+
+// Room for the largest body we send (a 16-byte ifinfomsg and one 32-bit attribute) with some
+// to spare. Every query builds and sends one request, so it lives in a fixed buffer on the
+// stack rather than in vectors allocated per query.
+inline constexpr std::size_t requestBodyCapacity = 64;
 
 // One rtnetlink request: the message type and flags, and what follows the nlmsghdr (the
 // family header, then attributes). The header itself is written when the request is sent.
 struct Request {
     std::uint16_t type = 0;
     std::uint16_t flags = 0;
-    std::vector<std::byte> body;
+    std::array<std::byte, requestBodyCapacity> storage{};
+    std::size_t length = 0;
+
+    [[nodiscard]] Bytes body() const { return Bytes(storage.data(), length); }
 };
+
+// Reserves `size` more bytes of the body and returns where they start. Overflowing is a
+// programming error (no request of ours comes near the capacity), so it stops the process.
+inline std::byte* growBody(Request& request, std::size_t size) {
+    if (request.length + size > request.storage.size()) std::abort();
+    std::byte* at = request.storage.data() + request.length;
+    request.length += size;
+    return at;
+}
 
 template <class FamilyHeader>
 [[nodiscard]] Request makeRequest(std::uint16_t type, std::uint16_t flags,
                                   const FamilyHeader& header) {
-    Request request{type, flags, std::vector<std::byte>(NLMSG_ALIGN(sizeof(FamilyHeader)))};
-    std::memcpy(request.body.data(), &header, sizeof(FamilyHeader));
+    Request request{type, flags, {}, 0};
+    std::memcpy(growBody(request, NLMSG_ALIGN(sizeof(FamilyHeader))), &header,
+                sizeof(FamilyHeader));
     return request;
 }
 
 template <class Value>
 void appendAttribute(Request& request, std::uint16_t type, const Value& value) {
     const auto length = static_cast<std::uint16_t>(NLA_HDRLEN + sizeof(Value));
-    const std::size_t at = request.body.size();
-    request.body.resize(at + NLA_ALIGN(length));
-    std::memcpy(request.body.data() + at, &length, sizeof length);
-    std::memcpy(request.body.data() + at + 2, &type, sizeof type);
-    std::memcpy(request.body.data() + at + NLA_HDRLEN, &value, sizeof(Value));
+    std::byte* at = growBody(request, NLA_ALIGN(length));
+    std::memcpy(at, &length, sizeof length);
+    std::memcpy(at + 2, &type, sizeof type);
+    std::memcpy(at + NLA_HDRLEN, &value, sizeof(Value));
 }
 
-// The bytes that go on the wire: nlmsghdr with the given sequence number, then the body.
-[[nodiscard]] std::vector<std::byte> encodeRequest(const Request& request, std::uint32_t sequence);
+// The bytes that go on the wire, in a fixed buffer like the request's own.
+struct EncodedRequest {
+    std::array<std::byte, NLMSG_HDRLEN + requestBodyCapacity> storage{};
+    std::size_t length = 0;
+
+    [[nodiscard]] Bytes bytes() const { return Bytes(storage.data(), length); }
+};
+
+// nlmsghdr with the given sequence number, then the body.
+[[nodiscard]] EncodedRequest encodeRequest(const Request& request, std::uint32_t sequence);

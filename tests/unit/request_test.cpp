@@ -17,6 +17,12 @@ using fixture::bytes;
 using fixture::ByteVector;
 
 // The bytes below are written out for a little-endian host, as rtnetlink uses host order.
+// The encoded bytes as a vector, to compare with a fixture.
+ByteVector encoded(const Request& request, std::uint32_t sequence) {
+    const EncodedRequest wire = encodeRequest(request, sequence);
+    return ByteVector(wire.bytes().begin(), wire.bytes().end());
+}
+
 #define SKIP_UNLESS_LITTLE_ENDIAN()                                                                \
     if constexpr (std::endian::native != std::endian::little)                                      \
     GTEST_SKIP() << "fixtures are little-endian"
@@ -40,7 +46,7 @@ TEST(EncodeRequest, LinkDump) {
         0x08, 0x00, 0x1d, 0x00, // nla_len 8, IFLA_EXT_MASK
         0x01, 0x00, 0x00, 0x00, // RTEXT_FILTER_VF
     });
-    EXPECT_EQ(encodeRequest(request, 1), expected);
+    EXPECT_EQ(encoded(request, 1), expected);
 }
 
 TEST(EncodeRequest, LinkLookupByIndex) {
@@ -56,20 +62,20 @@ TEST(EncodeRequest, LinkLookupByIndex) {
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, //
         0x08, 0x00, 0x1d, 0x00, 0x01, 0x00, 0x00, 0x00, // IFLA_EXT_MASK = RTEXT_FILTER_VF
     });
-    EXPECT_EQ(encodeRequest(request, 0x01020304), expected);
+    EXPECT_EQ(encoded(request, 0x01020304), expected);
 }
 
 TEST(EncodeRequest, AddressAndRouteDumpsWithoutAttributes) {
     SKIP_UNLESS_LITTLE_ENDIAN();
     ifaddrmsg address{};
     address.ifa_family = AF_INET;
-    EXPECT_EQ(encodeRequest(makeRequest(RTM_GETADDR, NLM_F_REQUEST | NLM_F_DUMP, address), 2),
+    EXPECT_EQ(encoded(makeRequest(RTM_GETADDR, NLM_F_REQUEST | NLM_F_DUMP, address), 2),
               bytes({0x18, 0x00, 0x00, 0x00, 0x16, 0x00, 0x01, 0x03,    // len 24, RTM_GETADDR
                      0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,    // sequence 2
                      0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00})); // AF_INET
     rtmsg route{};
     route.rtm_family = AF_INET;
-    EXPECT_EQ(encodeRequest(makeRequest(RTM_GETROUTE, NLM_F_REQUEST | NLM_F_DUMP, route), 3),
+    EXPECT_EQ(encoded(makeRequest(RTM_GETROUTE, NLM_F_REQUEST | NLM_F_DUMP, route), 3),
               bytes({0x1c, 0x00, 0x00, 0x00, 0x1a, 0x00, 0x01, 0x03, // len 28, RTM_GETROUTE
                      0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, // sequence 3
                      0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, // AF_INET, all else 0
@@ -82,7 +88,7 @@ TEST(EncodeRequest, ShortFamilyHeaderIsPaddedBeforeAttributes) {
     rtgenmsg header{};
     Request request = makeRequest(RTM_GETNSID, NLM_F_REQUEST, header);
     appendAttribute(request, NETNSA_FD, std::uint32_t{5});
-    EXPECT_EQ(encodeRequest(request, 9),
+    EXPECT_EQ(encoded(request, 9),
               bytes({0x1c, 0x00, 0x00, 0x00, 0x5a, 0x00, 0x01, 0x00,    // len 28, RTM_GETNSID
                      0x09, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,    // sequence 9
                      0x00, 0x00, 0x00, 0x00,                            // AF_UNSPEC + padding
@@ -94,8 +100,9 @@ TEST(AppendAttribute, ShortValueIsPaddedButItsLengthIsNot) {
     Request request{RTM_GETLINK, NLM_F_REQUEST, {}};
     appendAttribute(request, 3, std::uint16_t{0xbeef});
     appendAttribute(request, 4, std::uint8_t{0x7f});
-    EXPECT_EQ(request.body, bytes({0x06, 0x00, 0x03, 0x00, 0xef, 0xbe, 0x00, 0x00,    // len 6
-                                   0x05, 0x00, 0x04, 0x00, 0x7f, 0x00, 0x00, 0x00})); // len 5
+    EXPECT_EQ(ByteVector(request.body().begin(), request.body().end()),
+              bytes({0x06, 0x00, 0x03, 0x00, 0xef, 0xbe, 0x00, 0x00,    // len 6
+                     0x05, 0x00, 0x04, 0x00, 0x7f, 0x00, 0x00, 0x00})); // len 5
 }
 
 } // namespace
