@@ -9,10 +9,10 @@
 
 void printRouteLine(int indentation, const RouteRecord& route) {
     auto link = linkByIndex(route.outputLinkIndex);
-    // One string reserved for the longest line (indentation, prefix, gateway and a name of
-    // escaped bytes all fit), so a line costs one allocation however it is filled.
-    std::string line;
-    line.reserve(128);
+    // One string kept from line to line: once it has grown to the longest line, building a
+    // line allocates nothing.
+    static std::string line;
+    line.clear();
     line.append(static_cast<std::size_t>(indentation), ' ');
     appendPrefixText(line, route.destination, route.prefixLength);
     line += ' ';
