@@ -43,9 +43,12 @@ Result<std::vector<std::string>> listNamespaceEntries(const std::string& directo
         directory.empty() || directory.back() == '/' ? directory : directory + '/';
     std::vector<std::string> entries;
     entries.reserve(names->size());
+    std::string path = prefix; // each entry's path is built in place of the one before
     for (std::string& name : *names) {
+        path.resize(prefix.size());
+        path += name;
         struct stat status {};
-        if (::lstat((prefix + name).c_str(), &status) < 0) {
+        if (::lstat(path.c_str(), &status) < 0) {
             if (errno == ENOENT) continue;
             return fail(systemErrorText(errno));
         }
