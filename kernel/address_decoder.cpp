@@ -21,18 +21,23 @@ Result<AddressRecord> decodeAddress(Bytes payload) {
 
     std::optional<IPv4Address> address;
     std::optional<IPv4Address> local;
-    auto walked =
-        forEachAttribute(payload.subspan(NLMSG_ALIGN(sizeof(ifaddrmsg))),
-                         [&](const Attribute& attribute) -> Result<void> {
-                             if (attribute.type != IFA_ADDRESS && attribute.type != IFA_LOCAL)
-                                 return {};
-                             // Only IPv4 records are shown; other families' values need not be four
-                             // bytes.
-                             if (record.family != AF_INET) return {};
-                             return store(readIPv4Attribute(attribute.value),
-                                          attribute.type == IFA_ADDRESS ? address : local);
-                         });
+    // Only IPv4 records are shown; other families' values need not be four bytes. The walk
+    // visits every attribute of every address of the host once per link, so the visit only
+    // notes a bad size and the failure is raised after the walk.
+    bool badSize = false;
+    auto walked = forEachAttribute(
+        payload.subspan(NLMSG_ALIGN(sizeof(ifaddrmsg))), [&](const Attribute& attribute) {
+            if (attribute.type != IFA_ADDRESS && attribute.type != IFA_LOCAL) return;
+            if (record.family != AF_INET) return;
+            if (attribute.value.size() != 4) {
+                badSize = true;
+                return;
+            }
+            IPv4Address& value = (attribute.type == IFA_ADDRESS ? address : local).emplace();
+            std::memcpy(value.data(), attribute.value.data(), 4);
+        });
     if (!walked) return std::unexpected(walked.error());
+    if (badSize) return fail("invalid argument");
 
     if (local && local != address) {
         // Point to point: IFA_ADDRESS is the peer; show our own side as a host address.
