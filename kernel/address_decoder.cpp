@@ -2,7 +2,6 @@
 #include "kernel/attribute_values.hpp"
 #include "kernel/attributes.hpp"
 
-#include <cstring>
 #include <linux/if_addr.h>
 #include <linux/netlink.h>
 #include <sys/socket.h>
@@ -29,12 +28,9 @@ Result<AddressRecord> decodeAddress(Bytes payload) {
         payload.subspan(NLMSG_ALIGN(sizeof(ifaddrmsg))), [&](const Attribute& attribute) {
             if (attribute.type != IFA_ADDRESS && attribute.type != IFA_LOCAL) return;
             if (record.family != AF_INET) return;
-            if (attribute.value.size() != 4) {
-                badSize = true;
-                return;
-            }
-            IPv4Address& value = (attribute.type == IFA_ADDRESS ? address : local).emplace();
-            std::memcpy(value.data(), attribute.value.data(), 4);
+            auto value = copyIPv4(attribute.value);
+            if (!value) badSize = true;
+            (attribute.type == IFA_ADDRESS ? address : local) = value;
         });
     if (!walked) return std::unexpected(walked.error());
     if (badSize) return fail("invalid argument");

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 // Typed readers for attribute values: the size is checked, then the bytes are copied.
 // A value too short for its type is malformed, as the kernel never sends one.
@@ -22,12 +23,19 @@
     return *number;
 }
 
-// An IPv4 address attribute holds exactly four bytes.
-[[nodiscard]] inline Result<IPv4Address> readIPv4Attribute(Bytes value) {
-    if (value.size() != 4) return fail("invalid argument");
+// An IPv4 address attribute holds exactly four bytes; nothing for any other size. This form
+// suits a hot walk that notes a bad value and fails once afterwards.
+[[nodiscard]] inline std::optional<IPv4Address> copyIPv4(Bytes value) {
+    if (value.size() != 4) return std::nullopt;
     IPv4Address address;
     std::memcpy(address.data(), value.data(), 4);
     return address;
+}
+
+[[nodiscard]] inline Result<IPv4Address> readIPv4Attribute(Bytes value) {
+    auto address = copyIPv4(value);
+    if (!address) return fail("invalid argument");
+    return *address;
 }
 
 // Stores a read value into a record's field, or passes the failure on to the walk.

@@ -14,13 +14,15 @@
 namespace {
 
 // Prints the error line after which nothing the run could print would be true; the run
-// ends with status 1 so that a script can tell.
-int earlyExit(std::string_view heading, const Failure& failure) {
+// ends with status 1 so that a script can tell. The starting namespace, when open, is
+// closed after that last line.
+int earlyExit(std::string_view heading, const Failure& failure, NamespaceHandle* origNS = nullptr) {
     print(heading);
     print(" ");
     print(failure.text);
     print("\n");
     flushOutput();
+    if (origNS) (void)closeNamespace(*origNS);
     return 1;
 }
 
@@ -35,22 +37,15 @@ int runReport() {
     if (!origNS) return earlyExit("Error getting current namespace:", origNS.error());
 
     auto links = listLinks();
-    if (!links) {
-        const int status = earlyExit("Error listing links:", links.error());
-        (void)closeNamespace(*origNS);
-        return status;
-    }
+    if (!links) return earlyExit("Error listing links:", links.error(), &*origNS);
 
     for (const LinkRecord& link : *links) {
         printLinkLine(link, styles);
         printAddressLines(3, link, styles);
         if (link.kind == "veth") {
-            if (auto back = searchVethPeer(link, *origNS, styles); !back) {
-                const int status =
-                    earlyExit("Error returning to the starting namespace:", back.error());
-                (void)closeNamespace(*origNS);
-                return status;
-            }
+            if (auto back = searchVethPeer(link, *origNS, styles); !back)
+                return earlyExit("Error returning to the starting namespace:", back.error(),
+                                 &*origNS);
         }
         print("\n");
     }

@@ -11,7 +11,7 @@
 #include "report/state_word.hpp"
 #include "term/render.hpp"
 
-#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,17 +32,20 @@ void printInfoLine(std::string_view text, const ReportStyles& styles, std::strin
 // The peer is a veth whose parent is the host link, counted in the starting namespace: its
 // IFLA_LINK is the host link's index and its IFLA_LINK_NETNSID is the id this namespace
 // gives the starting one. Without that id (a kernel that cannot say) only the index is
-// compared.
+// compared. The id is asked of the kernel once, and only when some veth has the index: the
+// link dump before it has already made the kernel assign it if the peer is here.
 const LinkRecord* findPeer(const std::vector<LinkRecord>& remoteLinks, const LinkRecord& hostLink,
-                           const Result<std::int32_t>& startingNamespaceId) {
-    auto isPeer = [&](const LinkRecord& rl) {
+                           const NamespaceHandle& origNS) {
+    std::optional<Result<std::int32_t>> startingNamespaceId;
+    for (const LinkRecord& rl : remoteLinks) {
         if (rl.kind != "veth" || rl.parentIndex != static_cast<std::uint32_t>(hostLink.index))
-            return false;
-        if (!startingNamespaceId) return true;
-        return *startingNamespaceId >= 0 && rl.parentNamespaceId == *startingNamespaceId;
-    };
-    auto found = std::find_if(remoteLinks.begin(), remoteLinks.end(), isPeer);
-    return found == remoteLinks.end() ? nullptr : &*found;
+            continue;
+        if (!startingNamespaceId) startingNamespaceId = namespaceIdOf(origNS);
+        if (!*startingNamespaceId) return &rl;
+        const std::int32_t id = **startingNamespaceId;
+        if (id >= 0 && rl.parentNamespaceId == id) return &rl;
+    }
+    return nullptr;
 }
 
 // Printed while the thread is inside the peer's namespace, so every query answers for it.
@@ -88,8 +91,7 @@ Result<Visit> visitNamespace(const std::string& entry, const LinkRecord& hostLin
 
     Visit visit = Visit::NotHere;
     if (auto remoteLinks = listLinks()) {
-        const auto startingNamespaceId = namespaceIdOf(origNS);
-        if (const LinkRecord* peer = findPeer(*remoteLinks, hostLink, startingNamespaceId)) {
+        if (const LinkRecord* peer = findPeer(*remoteLinks, hostLink, origNS)) {
             printFoundBlock(entry, *peer, *remoteLinks, styles);
             visit = Visit::PeerFound;
         }
