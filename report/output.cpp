@@ -1,7 +1,10 @@
 #include "report/output.hpp"
 
+#include "kernel/error_text.hpp"
+
 #include <cerrno>
 #include <csignal>
+#include <poll.h>
 #include <string>
 #include <unistd.h>
 
@@ -12,24 +15,65 @@ std::string& pending() {
     return buffer;
 }
 
+bool& failed() {
+    static bool flag = false;
+    return flag;
+}
+
+// Waits until standard output takes more bytes. Zero when it does, or when the next write
+// will tell what is wrong with it (hang-up, error, not open); else the poll's error number.
+int waitUntilWritable() {
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    while (::poll(&out, 1, -1) < 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+
 } // namespace
 
 void print(std::string_view piece) {
-    pending().append(piece);
+    if (!failed()) pending().append(piece);
 }
 
 void flushOutput() {
     std::string& buffer = pending();
     std::string_view left = buffer;
-    while (!left.empty()) {
+    while (!left.empty() && !failed()) {
         const ssize_t written = ::write(STDOUT_FILENO, left.data(), left.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            break; // a failed write is not the report's concern; the rest of it goes on
+        if (written > 0) {
+            left.remove_prefix(static_cast<std::size_t>(written));
+            continue;
         }
-        left.remove_prefix(static_cast<std::size_t>(written));
+        // A broken pipe never gets here: SIGPIPE has ended the process.
+        if (written < 0 && errno == EINTR) continue;
+        if (written == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+            // Standard output was made non-blocking by whoever started the tool, and its
+            // reader is slower than the report: wait for room instead of dropping bytes.
+            if (const int error = waitUntilWritable(); error != 0) noteOutputFailure(error);
+            continue;
+        }
+        noteOutputFailure(errno);
     }
     buffer.clear();
+}
+
+bool outputFailed() {
+    return failed();
+}
+
+void noteOutputFailure(int errorNumber) {
+    if (failed()) return;
+    failed() = true;
+    const std::string line = "netinv: write error: " + systemErrorText(errorNumber) + "\n";
+    std::string_view left = line;
+    // Should standard error fail as well, the exit status is left to tell.
+    while (!left.empty()) {
+        const ssize_t written = ::write(STDERR_FILENO, left.data(), left.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) break;
+        left.remove_prefix(static_cast<std::size_t>(written));
+    }
 }
 
 void restoreBrokenPipeSignal() {

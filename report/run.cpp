@@ -56,5 +56,5 @@ int runReport() {
     print("\n");
     flushOutput();
     (void)closeNamespace(*origNS);
-    return 0;
+    return outputFailed() ? 1 : 0;
 }

@@ -1,0 +1,210 @@
+// Standard output gets every byte of the report or the run says it did not: status 1 and
+// one line on standard error. Standard descriptors closed at start are never taken by a
+// descriptor of the tool's own.
+#include "sandbox.hpp"
+#include "strace_calls.hpp"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::vector<std::string> kEnv = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
+                                       "ASAN_OPTIONS=detect_leaks=0"};
+
+// Four stretches of output, each written before the next query: "lo" before its address
+// dump, the rest of lo and br0's line before br0's, the heading before the route dump, the
+// route line and the closing blank line at the end.
+constexpr const char* kSetup = "ip link set lo up\n"
+                               "ip link add br0 address 02:00:00:00:00:01 type bridge\n"
+                               "ip addr add 10.1.0.1/24 dev br0\n"
+                               "ip link set br0 up\n";
+constexpr const char* kFirstStretch = "lo   65536 UP\n";
+constexpr const char* kReport = "lo   65536 UP\n"
+                                "   127.0.0.1/8\n"
+                                "\n"
+                                "br0  02:00:00:00:00:01 1500 UP\n"
+                                "   10.1.0.1/24\n"
+                                "\n"
+                                "Routes in main namespace:\n"
+                                "  10.1.0.0/24  dev br0\n"
+                                "\n";
+
+std::optional<std::string> requireStrace() {
+    const auto strace = straceProgram();
+    if (!strace && runningInCi()) ADD_FAILURE() << "strace is required under CI";
+    return strace;
+}
+
+#define REQUIRE_STRACE(var)                                                                        \
+    const auto var = requireStrace();                                                              \
+    if (!var) GTEST_SKIP() << "strace is not installed"
+
+// Setup that leaves no /dev/null to open, so that a closed stream is held by an eventfd.
+constexpr const char* kNoDevNull = "mount -t tmpfs none /dev\n";
+
+struct WriteCase {
+    const char* name;
+    bool noDevNull;
+    // Shell redirections of the tool's streams, or empty for the harness's pipes.
+    const char* redirections;
+    // The system call strace makes fail, which of its calls, and with which error; or none.
+    const char* injectedCall;
+    int injectedWhen;
+    const char* injectedError;
+    const char* expectedOut;
+    const char* expectedErr;
+    int expectedStatus;
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Writes : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(Writes, DeliverEverythingOrEndWithOneErrorLine) {
+    REQUIRE_SANDBOX();
+    const WriteCase& c = GetParam();
+    SandboxRun run;
+    run.setup = std::string(kSetup) + (c.noDevNull ? kNoDevNull : "");
+    run.env = kEnv;
+    if (c.injectedCall != nullptr) {
+        REQUIRE_STRACE(strace);
+        const std::string call = c.injectedCall;
+        run.wrapper = {*strace, "-f",
+                       // Not /dev/null: where it is hidden, strace would create it as a file.
+                       "-o", "/run/trace", "-e", "trace=" + call, "-e",
+                       "inject=" + call + ":error=" + c.injectedError +
+                           ":when=" + std::to_string(c.injectedWhen)};
+    }
+    if (*c.redirections != '\0') {
+        // The shell closes or redirects the streams, then becomes the tool.
+        for (const char* word : {"/bin/sh", "-c"})
+            run.wrapper.emplace_back(word);
+        run.wrapper.push_back(std::string("exec \"$0\" ") + c.redirections);
+    }
+    const SandboxResult result = runInSandbox(run);
+    ASSERT_TRUE(result.ready);
+    EXPECT_EQ(result.out, c.expectedOut);
+    EXPECT_EQ(result.err, c.expectedErr);
+    EXPECT_EQ(result.signal, 0) << describe(result);
+    EXPECT_FALSE(result.timedOut) << describe(result);
+    EXPECT_EQ(result.exitStatus, c.expectedStatus) << describe(result);
+}
+
+const WriteCase kWriteCases[] = {
+    {"DeviceFull", false, ">/dev/full", nullptr, 0, nullptr, "",
+     "netinv: write error: no space left on device\n", 1},
+    {"StandardOutputClosed", false, ">&-", nullptr, 0, nullptr, "",
+     "netinv: write error: bad file descriptor\n", 1},
+    {"StandardOutputOpenOnlyForReading", false, "1</dev/null", nullptr, 0, nullptr, "",
+     "netinv: write error: bad file descriptor\n", 1},
+    // Where standard error is closed too, the status alone tells.
+    {"DeviceFullAndStandardErrorClosed", false, ">/dev/full 2>&-", nullptr, 0, nullptr, "", "", 1},
+    {"AllThreeClosed", false, "<&- >&- 2>&-", nullptr, 0, nullptr, "", "", 1},
+    {"StandardInputClosed", false, "<&-", nullptr, 0, nullptr, kReport, "", 0},
+    // The second stretch fails: the first is out, nothing after it is tried.
+    {"InputOutputError", false, "", "write", 2, "EIO", kFirstStretch,
+     "netinv: write error: input/output error\n", 1},
+    {"NoSpaceLeft", false, "", "write", 2, "ENOSPC", kFirstStretch,
+     "netinv: write error: no space left on device\n", 1},
+    {"InterruptedWriteIsTriedAgain", false, "", "write", 2, "EINTR", kReport, "", 0},
+    {"WriteThatWouldBlockWaitsForRoom", false, "", "write", 2, "EAGAIN", kReport, "", 0},
+    // Without /dev/null an eventfd holds the number.
+    {"NoDevNullStandardInputClosed", true, "<&-", nullptr, 0, nullptr, kReport, "", 0},
+    {"NoDevNullStandardOutputClosed", true, ">&-", nullptr, 0, nullptr, "",
+     "netinv: write error: bad file descriptor\n", 1},
+    // Nothing can hold it: the run ends before it opens anything.
+    {"NothingCanHoldAClosedStream", true, "<&-", "eventfd2", 1, "EMFILE", "",
+     "netinv: write error: too many open files\n", 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, Writes, testing::ValuesIn(kWriteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+constexpr int kSlowReaderLinks = 300;
+
+// $0 the tool, $1 strace. The tool's standard output is a pipe of one page whose write end
+// is non-blocking; its reader waits half a second, then takes 256 bytes every 10 ms and
+// passes them on. strace records the tool's writes and polls on standard error.
+constexpr const char* kSlowReaderScript = R"sh(
+tool=$0; strace=$1
+{
+  perl -MFcntl -e '
+    fcntl(STDOUT, 1031, 4096) or die "F_SETPIPE_SZ: $!";   # F_SETPIPE_SZ
+    my $flags = fcntl(STDOUT, F_GETFL, 0) or die "F_GETFL: $!";
+    fcntl(STDOUT, F_SETFL, $flags | O_NONBLOCK) or die "F_SETFL: $!";
+    exec @ARGV or die "exec: $!"' "$strace" -e trace=write,poll "$tool"
+  echo $? >/run/status
+} | {
+  sleep 0.5
+  while [ "$(dd bs=256 count=1 status=none | tee -a /run/got | wc -c)" -gt 0 ]; do
+    sleep 0.01
+  done
+}
+cat /run/got
+exit "$(cat /run/status)"
+)sh";
+
+std::string slowReaderSetup() {
+    std::string setup =
+        "for i in $(seq 1 " + std::to_string(kSlowReaderLinks) + "); do\n" +
+        R"(  printf 'link add br%d address 02:00:00:00:%02x:%02x type bridge\n' $i $((i / 256)) $((i % 256))
+  printf 'addr add 10.%d.%d.1/24 dev br%d\n' $((i / 256)) $((i % 256)) $i
+done | ip -batch -
+)";
+    return setup;
+}
+
+std::string slowReaderReport() {
+    std::string report = "lo   65536 DOWN\n\n";
+    for (int i = 1; i <= kSlowReaderLinks; ++i) {
+        char block[96];
+        std::snprintf(block, sizeof block,
+                      "br%d  02:00:00:00:%02x:%02x 1500 DOWN\n   10.%d.%d.1/24\n\n", i, i / 256,
+                      i % 256, i / 256, i % 256);
+        report += block;
+    }
+    return report + "Routes in main namespace:\n\n";
+}
+
+int countLines(const std::string& record, const std::string& part) {
+    int count = 0;
+    std::istringstream in(record);
+    for (std::string line; std::getline(in, line);)
+        count += line.find(part) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+TEST(SlowReader, OfANonBlockingPipeGetsEveryByte) {
+    REQUIRE_SANDBOX();
+    REQUIRE_STRACE(strace);
+    if (::access("/usr/bin/perl", X_OK) != 0) {
+        if (runningInCi()) FAIL() << "perl is required under CI";
+        GTEST_SKIP() << "perl is not installed";
+    }
+    SandboxRun run;
+    run.setup = slowReaderSetup();
+    run.env = kEnv;
+    run.binary = "/bin/sh";
+    run.args = {"-c", kSlowReaderScript, netinvBinary(), *strace};
+    run.timeoutSeconds = 60;
+    const SandboxResult result = runInSandbox(run);
+    ASSERT_TRUE(result.ready);
+    const std::string expected = slowReaderReport();
+    ASSERT_GT(expected.size(), 3u * 4096) << "the report must overflow the pipe several times";
+    EXPECT_EQ(result.out.size(), expected.size());
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(result.exitStatus, 0) << describe(result);
+    // The case proves something only if the pipe was full when the tool wrote to it.
+    EXPECT_GT(countLines(result.err, "= -1 EAGAIN"), 0) << result.err;
+    EXPECT_GT(countLines(result.err, "poll([{fd=1, events=POLLOUT}]"), 0) << result.err;
+    EXPECT_EQ(countLines(result.err, "write(2, "), 0) << result.err;
+}
+
+} // namespace
