@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <new>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
@@ -36,7 +38,7 @@ void print(std::string_view piece) {
     if (!failed()) pending().append(piece);
 }
 
-void flushOutput() {
+void flushOutput() noexcept {
     std::string& buffer = pending();
     std::string_view left = buffer;
     while (!left.empty() && !failed()) {
@@ -62,11 +64,28 @@ bool outputFailed() {
     return failed();
 }
 
-void noteOutputFailure(int errorNumber) {
+void noteOutputFailure(int errorNumber) noexcept {
     if (failed()) return;
     failed() = true;
-    const std::string line = "netinv: write error: " + systemErrorText(errorNumber) + "\n";
-    std::string_view left = line;
+    char line[256];
+    std::size_t length = 0;
+    auto append = [&](std::string_view piece) {
+        piece = piece.substr(0, sizeof line - 1 - length);
+        piece.copy(line + length, piece.size());
+        length += piece.size();
+    };
+    append("netinv: write error: ");
+    try {
+        append(systemErrorText(errorNumber));
+    } catch (const std::bad_alloc&) {
+        // Memory has run out as well: the C library's description, as the text would begin.
+        const char* description = strerrordesc_np(errorNumber);
+        const std::size_t first = length;
+        append(description != nullptr ? description : "unknown error");
+        if (line[first] >= 'A' && line[first] <= 'Z') line[first] += 'a' - 'A';
+    }
+    append("\n");
+    std::string_view left(line, length);
     // Should standard error fail as well, the exit status is left to tell.
     while (!left.empty()) {
         const ssize_t written = ::write(STDERR_FILENO, left.data(), left.size());
