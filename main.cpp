@@ -1,7 +1,18 @@
+#include "report/output.hpp"
 #include "report/run.hpp"
 #include "report/standard_streams.hpp"
 
+#include <new>
+
 int main() {
     if (!holdStandardStreams()) return 1;
-    return runReport();
+    try {
+        return runReport();
+    } catch (const std::bad_alloc&) {
+        // Every query turns a failed allocation into its own failure; this is memory running
+        // out while lines were built between queries. What is pending goes out, and the
+        // status says that the report is not whole rather than the process aborting.
+        flushOutput();
+        return 1;
+    }
 }
