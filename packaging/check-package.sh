@@ -188,8 +188,8 @@ done
 directories=$(grep -c '^d' <<<"$listing")
 [[ $(grep -c '^drwxr-xr-x root/root ' <<<"$listing") == "$directories" ]] ||
     fail "not every directory is 0755 owned by root:"$'\n'"$(grep '^d' <<<"$listing")"
-stamp=$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M')
-stamps=$(TZ=UTC0 dpkg-deb --fsys-tarfile "$deb" | TZ=UTC0 tar -tv --utc | awk '{print $4, $5}' | sort -u)
+stamp=$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')
+stamps=$(TZ=UTC0 dpkg-deb --fsys-tarfile "$deb" | TZ=UTC0 tar -tv --full-time --utc | awk '{print $4, $5}' | sort -u)
 [[ $stamps == "$stamp" ]] || fail "the members are not dated by the last commit ($stamp): $stamps"
 
 # The page inside the package is gzip data and renders without a warning; the copyright is
