@@ -105,8 +105,8 @@ listed)
     listed=$(sed -E 's/^(sudo )?apt-get install //' <<<"$line" | tr ' ' '\n' | grep -v '^-' | sort)
     wanted=$(packages all | sort)
     [[ $listed == "$wanted" ]] || {
-        echo "prerequisites: $file's install line differs from the table:" \
-            "$(diff <(echo "$wanted") <(echo "$listed") | grep '^[<>]' | xargs)" >&2
+        echo "prerequisites: $file's install line lacks [$(comm -23 <(echo "$wanted") <(echo "$listed") | xargs)]" \
+            "and has more [$(comm -13 <(echo "$wanted") <(echo "$listed") | xargs)] than the table" >&2
         exit 1
     }
     ;;
