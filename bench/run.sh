@@ -130,13 +130,11 @@ fi
 # --- outside --------------------------------------------------------------------------------
 
 [[ $(id -u) == 0 ]] || { echo "bench/run.sh: run as root (it builds namespaces)" >&2; exit 1; }
-command -v perf >/dev/null || apt-get install -y -qq linux-perf >/dev/null
+command -v perf >/dev/null || "$root/tools/apt-install.sh" linux-perf
 for tool in strace awk g++ perf; do
     command -v "$tool" >/dev/null || { echo "bench/run.sh: $tool is missing" >&2; exit 1; }
 done
-if ! command -v gnuplot >/dev/null; then
-    apt-get install -y -qq gnuplot-nox >/dev/null
-fi
+command -v gnuplot >/dev/null || "$root/tools/apt-install.sh" gnuplot-nox
 
 mkdir -p "$out"
 [[ -n ${BENCH_NOBUILD:-} ]] || make -C "$root" build >/dev/null
