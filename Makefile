@@ -9,13 +9,18 @@ JOBS ?= $(shell nproc)
 all: build
 
 build:
+	@tools/prerequisites.sh need build
 	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD_RELEASE) -j $(JOBS)
 
 run: build
 	./$(BUILD_RELEASE)/netinv
 
+# What is missing is named in one line before CMake would stop on it; a missing test tool
+# only skips the cases that run it, except under CI.
 check:
+	@tools/prerequisites.sh need build suite
+	@tools/prerequisites.sh want test
 	cmake -S . -B $(BUILD_CHECK) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNETINV_SANITIZE=ON -DBUILD_TESTING=ON
 	cmake --build $(BUILD_CHECK) -j $(JOBS)
 	ctest --test-dir $(BUILD_CHECK) --output-on-failure -j $(JOBS)

@@ -7,8 +7,8 @@
 #
 # Each scenario is built with `ip -batch` in a private network and mount namespace with its
 # own tmpfs on /run, so the host's links, routes and named namespaces are never touched.
-# Results go to build/bench/ (results.tsv, table.md, strace logs) and the plot to
-# bench/wall.png.
+# Results go to build/bench/ (results.tsv, table.md, strace logs); after a run of every kind
+# bench/plot.sh draws bench/wall.png from table.md.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -130,13 +130,11 @@ fi
 # --- outside --------------------------------------------------------------------------------
 
 [[ $(id -u) == 0 ]] || { echo "bench/run.sh: run as root (it builds namespaces)" >&2; exit 1; }
-command -v perf >/dev/null || apt-get install -y -qq linux-perf >/dev/null
+command -v perf >/dev/null || "$root/tools/apt-install.sh" linux-perf
 for tool in strace awk g++ perf; do
     command -v "$tool" >/dev/null || { echo "bench/run.sh: $tool is missing" >&2; exit 1; }
 done
-if ! command -v gnuplot >/dev/null; then
-    apt-get install -y -qq gnuplot-nox >/dev/null
-fi
+command -v gnuplot >/dev/null || "$root/tools/apt-install.sh" gnuplot-nox
 
 mkdir -p "$out"
 [[ -n ${BENCH_NOBUILD:-} ]] || make -C "$root" build >/dev/null
@@ -182,26 +180,13 @@ BEGIN {
 echo "median of $runs alternating runs; wall ratio = netinv / iproute2" >>"$out/table.md"
 cat "$out/table.md"
 
-# --- the plot -------------------------------------------------------------------------------
+# --- the plot ---------------------------------------------------------------------------------
 
-for kind in links routes veth; do
-    awk -v k="$kind" '$1 == k { print $2, $3, $9 }' "$out/results.tsv" >"$out/$kind.dat"
-done
-[[ -s $out/links.dat && -s $out/routes.dat && -s $out/veth.dat ]] || exit 0
-gnuplot <<PLOT
-set terminal pngcairo size 1200,400 font ",10"
-set output "$root/bench/wall.png"
-set multiplot layout 1,3 title "Median wall time, netinv against iproute2 (log scales)"
-set logscale xy
-set grid
-set key top left
-set ylabel "wall ms"
-set xlabel "N links with one IPv4 address"
-plot "$out/links.dat" using 1:2 with linespoints title "netinv", "" using 1:3 with linespoints title "ip"
-set xlabel "R routes on one link"
-plot "$out/routes.dat" using 1:2 with linespoints title "netinv", "" using 1:3 with linespoints title "ip"
-set xlabel "V veths, peers in V named namespaces"
-plot "$out/veth.dat" using 1:2 with linespoints title "netinv", "" using 1:3 with linespoints title "ip"
-unset multiplot
-PLOT
-echo "plot: $root/bench/wall.png" >&2
+# Drawn from the table, and only from a run of every kind: a partial run's rows belong in
+# bench/README.md first, and `bench/plot.sh` then draws the picture from there.
+if (for kind in links routes veth; do grep -q "^| $kind " "$out/table.md" || exit 1; done); then
+    "$root/bench/plot.sh" "$out/table.md" "$root/bench/wall.png"
+else
+    echo "bench: not every kind was run, so bench/wall.png is left alone;" \
+        "once these rows are in bench/README.md, bench/plot.sh draws it from there" >&2
+fi

@@ -5,6 +5,8 @@ include(GNUInstallDirs)
 
 install(TARGETS netinv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/man/netinv.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The licence, in the machine-readable form Debian keeps in every package's doc directory.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME netinv)
@@ -37,7 +39,15 @@ execute_process(COMMAND dpkg --print-architecture
 if(NETINV_DEB_ARCH_RESULT EQUAL 0 AND NETINV_DEB_ARCH)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${NETINV_DEB_ARCH})
 endif()
-# Compresses the manual page in the staging tree, after the install and before packing.
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CompressManPages.cmake)
+# Two builds of one commit give the same bytes: every time stamp in the package is the
+# commit's (SOURCE_DATE_EPOCH, read when cpack runs), and CPack writes the members sorted.
+set(NETINV_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+configure_file(${PROJECT_SOURCE_DIR}/cmake/SourceDateEpoch.cmake.in
+               ${PROJECT_BINARY_DIR}/SourceDateEpoch.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/SourceDateEpoch.cmake)
+# After the install into the staging tree and before packing: the manual page compressed,
+# and every directory 0755 whatever the umask.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CompressManPages.cmake
+                            ${PROJECT_SOURCE_DIR}/cmake/DirectoryModes.cmake)
 
 include(CPack)

@@ -10,14 +10,12 @@ build="$root/build/fuzz"
 targets=(link address route namespace_id reply)
 
 # clang 19 is the first whose __cpp_concepts lets libstdc++ 12 declare std::expected; its
-# runtime package carries libFuzzer.
-if ! command -v clang++-19 >/dev/null || ! clang++-19 -print-file-name=libclang_rt.fuzzer-x86_64.a |
-    grep -q /; then
-    sudo=""
-    [[ $(id -u) -eq 0 ]] || sudo=sudo
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-        clang-19 libclang-rt-19-dev >/dev/null
+# runtime package carries libFuzzer. Installed when missing, waiting for the package lock.
+missing=$("$root/tools/prerequisites.sh" missing fuzz)
+if [[ -n $missing ]]; then
+    # shellcheck disable=SC2086 # one word per package
+    "$root/tools/apt-install.sh" $missing
+    "$root/tools/prerequisites.sh" need fuzz
 fi
 
 cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-19 >/dev/null

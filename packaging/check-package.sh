@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a release tree, checks its file list and control fields,
-# installs it on this machine, runs the installed tool from PATH in a fresh network
-# namespace, finds its manual page, removes the package and checks that nothing is left.
-# Needs root (it installs and removes a package); installs its own tools with apt-get.
+# Builds the Debian package twice from one commit and checks that the two are byte-identical;
+# checks its file list and control fields; then, inside a private mount namespace whose
+# /usr, /etc and /var are overlays over the host's, installs it, runs the installed tool
+# from PATH in a fresh network namespace, finds its manual page, removes it and checks that
+# nothing is left. The overlays' writes land on a scratch tmpfs that vanishes with the
+# namespace: the host's packages, /usr and /etc are the same afterwards (checked too), and
+# the check passes with /usr mounted read-only.
+# Needs root (mount namespaces and overlays); installs nothing (tools/prerequisites.sh names
+# what is missing).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+self=$(realpath "$0")
+cd "$(dirname "$self")/.."
 
 BUILD=build/package
 failures=0
@@ -12,49 +18,162 @@ fail() { echo "check-package: FAIL: $*" >&2; failures=$((failures + 1)); }
 die() { echo "check-package: FAIL: $*" >&2; exit 1; }
 step() { echo "check-package: $*"; }
 
-[[ $(id -u) -eq 0 ]] || die "must run as root: it installs and removes the package"
+# --- inside the private mount namespace ---------------------------------------------------
 
-# dpkg-shlibdeps (dpkg-dev) computes Depends; man-db and groff-base render the page.
-need=()
-command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
-command -v man >/dev/null || need+=(man-db)
-command -v groff >/dev/null || need+=(groff-base)
-command -v unshare >/dev/null || need+=(util-linux)
-command -v ip >/dev/null || need+=(iproute2)
-if ((${#need[@]})); then
-    step "installing ${need[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}"
+# The host's /usr, /etc and /var seen through overlays whose upper layers are on a tmpfs of
+# this namespace only.
+overlay_host() {
+    local layers=$1 dir
+    mkdir "$layers"
+    mount -t tmpfs -o mode=0700 netinv-check "$layers"
+    for dir in usr etc var; do
+        mkdir "$layers/$dir" "$layers/$dir.work"
+        mount -t overlay overlay \
+            -o "lowerdir=/$dir,upperdir=$layers/$dir,workdir=$layers/$dir.work" "/$dir"
+    done
+}
+
+inside() {
+    local deb=$1 version=$2 scratch=$3
+    overlay_host "$scratch/layers"
+
+    # A netinv the host has installed would hide what this one installs; it goes, but only
+    # from the overlay.
+    if dpkg-query -W -f='${Status}' netinv 2>/dev/null | grep -q 'install ok installed'; then
+        step "removing the host's netinv package (inside the overlay only)"
+        apt-get purge -y -qq netinv >/dev/null
+    fi
+    for path in /usr/bin/netinv /usr/share/man/man1/netinv.1.gz /usr/share/doc/netinv; do
+        [[ ! -e $path ]] || die "$path exists before the install; it does not belong to the package"
+    done
+
+    step "installing the package (inside the overlay)"
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+        --no-install-recommends "$deb" >/dev/null
+    dpkg-query -W -f='${Status} ${Version}\n' netinv | grep -qx "install ok installed $version" ||
+        fail "dpkg does not list netinv $version as installed"
+    [[ $(command -v netinv) == /usr/bin/netinv ]] || fail "netinv on PATH is '$(command -v netinv)', not /usr/bin/netinv"
+    [[ -f /usr/share/doc/netinv/copyright ]] || fail "/usr/share/doc/netinv/copyright is not installed"
+
+    # In a fresh network namespace the report depends on nothing of this host: one loopback
+    # device, DOWN and without addresses until it is brought up, and no route in the main table.
+    run_report() {
+        out=$(env -u CLICOLOR_FORCE NO_COLOR=1 unshare -n sh -c "$1" 2>"$scratch/stderr"; echo "status $?")
+        err=$(cat "$scratch/stderr")
+    }
+    expect_report() {
+        local what=$1 want=$2
+        [[ $out == "$want"$'\n'"status 0" ]] ||
+            fail "$what: the report differs:"$'\n'"$(diff <(printf '%s\n' "$want" 'status 0') <(printf '%s\n' "$out"))"
+        [[ -z $err ]] || fail "$what: unexpected standard error: $err"
+    }
+    run_report 'netinv'
+    expect_report "fresh namespace" "lo   65536 DOWN
+
+Routes in main namespace:
+"
+    run_report 'ip link set lo up && netinv ignored arguments'
+    expect_report "loopback up" "lo   65536 UP
+   127.0.0.1/8
+
+Routes in main namespace:
+"
+
+    page=$(man -w netinv 2>&1) || true
+    [[ $page == /usr/share/man/man1/netinv.1.gz ]] || fail "man -w netinv gives '$page'"
+    rendered=$(MANWIDTH=80 man -P cat netinv 2>"$scratch/stderr") || fail "man netinv fails"
+    [[ -z $(cat "$scratch/stderr") ]] || fail "man netinv warns: $(cat "$scratch/stderr")"
+    for heading in NAME SYNOPSIS DESCRIPTION PRIVILEGES ENVIRONMENT FILES 'EXIT STATUS'; do
+        grep -qx "$heading" <<<"$rendered" || fail "man netinv has no $heading section"
+    done
+
+    step "removing the package (inside the overlay)"
+    apt-get -o DPkg::Lock::Timeout=600 remove -y -qq netinv >/dev/null
+    dpkg-query -W -f='${Status}\n' netinv 2>/dev/null | grep -q 'install ok installed' && fail "netinv is still installed"
+    for path in /usr/bin/netinv /usr/share/man/man1/netinv.1.gz /usr/share/doc/netinv; do
+        [[ ! -e $path ]] || fail "$path is left behind"
+    done
+    hash -r
+    ! command -v netinv >/dev/null || fail "netinv is still on PATH: $(command -v netinv)"
+    apt-get -o DPkg::Lock::Timeout=600 purge -y -qq netinv >/dev/null 2>&1 || true
+    [[ -z $(dpkg-query -W netinv 2>/dev/null) ]] || fail "dpkg still knows netinv after purge"
+    ((failures == 0)) || die "$failures check(s) of the install failed"
+}
+
+if [[ ${1:-} == --inside ]]; then
+    shift
+    inside "$@"
+    exit
 fi
 
-# A package already installed, or a stray binary, would hide what this one installs.
-if dpkg-query -W -f='${Status}' netinv 2>/dev/null | grep -q 'install ok installed'; then
-    step "removing a netinv package left from an earlier run"
-    apt-get purge -y -qq netinv
+# --- on the host ----------------------------------------------------------------------------
+
+[[ $(id -u) -eq 0 ]] || die "must run as root: it mounts overlays in a private mount namespace"
+bash tools/prerequisites.sh need package || exit 1
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/netinv-package.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+# What the host has of netinv, and where the install would write: compared at the end.
+host_state() {
+    dpkg-query -W -f='${Package} ${Version} ${Status}\n' netinv 2>&1 || true
+    ls -ld --time-style=full-iso /usr/bin/netinv /usr/share/man/man1/netinv.1.gz \
+        /usr/share/doc/netinv /var/lib/dpkg/info/netinv.list 2>&1 || true
+}
+host_state >"$scratch/host-before"
+
+# The time stamps in the package are the last commit's, whenever it is built.
+if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) || die "no git history to date the package by"
+    export SOURCE_DATE_EPOCH
 fi
-for path in /usr/bin/netinv /usr/share/man/man1/netinv.1.gz; do
-    [[ ! -e $path ]] || die "$path exists before the install; it does not belong to the package"
-done
 
-step "building the release tree in $BUILD"
-mkdir -p "$BUILD"
-{ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF &&
-    cmake --build "$BUILD" -j "$(nproc)"; } >"$BUILD/build.log" 2>&1 ||
-    { cat "$BUILD/build.log" >&2; die "the release build failed"; }
-rm -f "$BUILD"/netinv_*.deb
-(cd "$BUILD" && cpack -G DEB) >"$BUILD/cpack.log" 2>&1 || { cat "$BUILD/cpack.log" >&2; die "cpack -G DEB failed"; }
+# A release tree and its package. cpack gives the archive members the mode of the files it
+# writes, so it runs with the usual umask.
+package() {
+    local source=$1 build=$2
+    mkdir -p "$build"
+    rm -rf "$build/_CPack_Packages" "$build"/netinv_*.deb
+    { cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF &&
+        cmake --build "$build" -j "$(nproc)"; } >"$build/build.log" 2>&1 ||
+        { cat "$build/build.log" >&2; die "the release build in $build failed"; }
+    (cd "$build" && umask 022 && cpack -G DEB) >"$build/cpack.log" 2>&1 ||
+        { cat "$build/cpack.log" >&2; die "cpack -G DEB in $build failed"; }
+}
 
+step "building the release tree and the package in $BUILD"
+package . "$BUILD"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
 arch=$(dpkg --print-architecture)
-deb="$BUILD/netinv_${version}_${arch}.deb"
+deb="$PWD/$BUILD/netinv_${version}_${arch}.deb"
 [[ -n $version && -f $deb ]] || die "no package $deb (found: $(ls "$BUILD"/*.deb 2>/dev/null))"
+
+# The same sources at another path, built in another directory a little later: the package
+# must not change by a byte.
+step "building it again from a copy of the tree in $scratch/source"
+mkdir "$scratch/source"
+git ls-files -z --cached --others --exclude-standard | tar --null -T - -c | tar -x -C "$scratch/source"
+sleep 1
+package "$scratch/source" "$scratch/build"
+again="$scratch/build/$(basename "$deb")"
+[[ -f $again ]] || die "the second build made no $(basename "$deb")"
+first_sum=$(sha256sum <"$deb" | cut -d' ' -f1)
+second_sum=$(sha256sum <"$again" | cut -d' ' -f1)
+if [[ $first_sum == "$second_sum" ]]; then
+    step "both builds give sha256 $first_sum"
+else
+    fail "two builds of one commit differ: $first_sum and $second_sum ($(cmp "$deb" "$again" | head -n 1))"
+fi
 step "checking $deb"
 
-# The file list, exactly: the tool, its page, and the directories that hold them.
+# The file list, exactly: the tool, its page, the copyright, and the directories that hold them.
 expected_files="./usr/
 ./usr/bin/
 ./usr/bin/netinv
 ./usr/share/
+./usr/share/doc/
+./usr/share/doc/netinv/
+./usr/share/doc/netinv/copyright
 ./usr/share/man/
 ./usr/share/man/man1/
 ./usr/share/man/man1/netinv.1.gz"
@@ -62,17 +181,34 @@ listing=$(dpkg-deb -c "$deb")
 files=$(awk '{print $6}' <<<"$listing" | sort)
 [[ $files == "$expected_files" ]] || fail "file list differs:"$'\n'"$(diff <(echo "$expected_files") <(echo "$files"))"
 grep -Eq '^-rwxr-xr-x root/root .* \./usr/bin/netinv$' <<<"$listing" || fail "usr/bin/netinv is not an executable owned by root"
-grep -Eq '^-rw-r--r-- root/root .* \./usr/share/man/man1/netinv.1.gz$' <<<"$listing" || fail "the manual page is not a plain file 0644 owned by root"
+for file in man/man1/netinv.1.gz doc/netinv/copyright; do
+    grep -Eq "^-rw-r--r-- root/root .* \./usr/share/$file\$" <<<"$listing" ||
+        fail "usr/share/$file is not a plain file 0644 owned by root"
+done
+directories=$(grep -c '^d' <<<"$listing")
+[[ $(grep -c '^drwxr-xr-x root/root ' <<<"$listing") == "$directories" ]] ||
+    fail "not every directory is 0755 owned by root:"$'\n'"$(grep '^d' <<<"$listing")"
+stamp=$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')
+stamps=$(TZ=UTC0 dpkg-deb --fsys-tarfile "$deb" | TZ=UTC0 tar -tv --full-time --utc | awk '{print $4, $5}' | sort -u)
+[[ $stamps == "$stamp" ]] || fail "the members are not dated by the last commit ($stamp): $stamps"
 
-# The page inside the package is gzip data and renders without a warning.
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# The page inside the package is gzip data and renders without a warning; the copyright is
+# in Debian's machine-readable form and carries the licence of LICENSE.
 dpkg-deb -x "$deb" "$scratch/root"
 gzip -t "$scratch/root/usr/share/man/man1/netinv.1.gz" || fail "netinv.1.gz is not valid gzip data"
 warnings=$(zcat "$scratch/root/usr/share/man/man1/netinv.1.gz" | groff -ww -z -man 2>&1) || true
 [[ -z $warnings ]] || fail "groff warns about the packaged page: $warnings"
 file_type=$(od -An -c -N4 "$scratch/root/usr/bin/netinv" | tr -d ' ')
 [[ $file_type == '177ELF' ]] || fail "usr/bin/netinv is not an ELF binary"
+copyright=$scratch/root/usr/share/doc/netinv/copyright
+head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file does not name the machine-readable format"
+grep -qx 'Copyright: 2026 netinv developers' "$copyright" || fail "the copyright file names no holder"
+# The licence text, less the title and copyright lines, is the copyright file's, less the
+# paragraph markers and the indent.
+diff <(sed -n '/^Permission/,$p' LICENSE | grep -v '^$') \
+    <(sed -n '/^ Permission/,$p' "$copyright" | sed 's/^ //' | grep -vx '\.') >/dev/null ||
+    fail "the licence in the copyright file is not the one in LICENSE"
 
 # The control fields.
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -98,54 +234,12 @@ others=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | grep -Ev '^(libc6|
 grep -q '^ Installed-Size: [0-9]' "$scratch/info" || fail "dpkg-deb -I shows no Installed-Size"
 ((failures == 0)) || die "$failures check(s) of the package failed"
 
-step "installing the package"
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$PWD/$deb" >/dev/null
-dpkg-query -W -f='${Status} ${Version}\n' netinv | grep -qx "install ok installed $version" ||
-    fail "dpkg does not list netinv $version as installed"
-[[ $(command -v netinv) == /usr/bin/netinv ]] || fail "netinv on PATH is '$(command -v netinv)', not /usr/bin/netinv"
+unshare --mount --propagation private bash "$self" --inside "$deb" "$version" "$scratch" ||
+    fail "the install, run and removal failed"
 
-# In a fresh network namespace the report depends on nothing of this host: one loopback
-# device, DOWN and without addresses until it is brought up, and no route in the main table.
-run_report() {
-    out=$(env -u CLICOLOR_FORCE NO_COLOR=1 unshare -n sh -c "$1" 2>"$scratch/stderr"; echo "status $?")
-    err=$(cat "$scratch/stderr")
-}
-expect_report() {
-    local what=$1 want=$2
-    [[ $out == "$want"$'\n'"status 0" ]] ||
-        fail "$what: the report differs:"$'\n'"$(diff <(printf '%s\n' "$want" 'status 0') <(printf '%s\n' "$out"))"
-    [[ -z $err ]] || fail "$what: unexpected standard error: $err"
-}
-run_report 'netinv'
-expect_report "fresh namespace" "lo   65536 DOWN
-
-Routes in main namespace:
-"
-run_report 'ip link set lo up && netinv ignored arguments'
-expect_report "loopback up" "lo   65536 UP
-   127.0.0.1/8
-
-Routes in main namespace:
-"
-
-page=$(man -w netinv 2>&1) || true
-[[ $page == /usr/share/man/man1/netinv.1.gz ]] || fail "man -w netinv gives '$page'"
-rendered=$(MANWIDTH=80 man -P cat netinv 2>"$scratch/stderr") || fail "man netinv fails"
-[[ -z $(cat "$scratch/stderr") ]] || fail "man netinv warns: $(cat "$scratch/stderr")"
-for heading in NAME SYNOPSIS DESCRIPTION PRIVILEGES ENVIRONMENT FILES 'EXIT STATUS'; do
-    grep -qx "$heading" <<<"$rendered" || fail "man netinv has no $heading section"
-done
-
-step "removing the package"
-apt-get remove -y -qq netinv >/dev/null
-dpkg-query -W -f='${Status}\n' netinv 2>/dev/null | grep -q 'install ok installed' && fail "netinv is still installed"
-for path in /usr/bin/netinv /usr/share/man/man1/netinv.1.gz /usr/share/doc/netinv; do
-    [[ ! -e $path ]] || fail "$path is left behind"
-done
-hash -r
-! command -v netinv >/dev/null || fail "netinv is still on PATH: $(command -v netinv)"
-apt-get purge -y -qq netinv >/dev/null 2>&1 || true
-[[ -z $(dpkg-query -W netinv 2>/dev/null) ]] || fail "dpkg still knows netinv after purge"
+host_state >"$scratch/host-after"
+diff "$scratch/host-before" "$scratch/host-after" >"$scratch/host-diff" ||
+    fail "the host's netinv files or package state changed:"$'\n'"$(cat "$scratch/host-diff")"
 
 ((failures == 0)) || die "$failures check(s) failed"
-step "ok: $deb builds, installs, runs, shows its manual page and removes cleanly"
+step "ok: $(basename "$deb") is reproducible, installs, runs, shows its manual page and removes cleanly, and the host is as it was"
