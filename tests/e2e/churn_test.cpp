@@ -20,11 +20,12 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
 
-constexpr int kStableBridges = 300;
+constexpr int kStableLinks = 300;
 constexpr int kStableRoutes = 20;
 // Seconds each phase changes its objects; NETINV_CHURN_SECONDS sets more for a measurement.
 constexpr int kPhaseSeconds = 6;
@@ -32,12 +33,12 @@ constexpr int kPhaseSeconds = 6;
 // the whole namespace after it); faster than this the phase only measures the kernel.
 constexpr int kNamespaceRateLimit = 100;
 
-// $BRIDGES and $ROUTES stand for kStableBridges and kStableRoutes.
+// $LINKS and $ROUTES stand for kStableLinks and kStableRoutes.
 constexpr const char* kStableSetup = R"sh(
 ip link set lo up
 {
   i=1
-  while [ $i -le $BRIDGES ]; do
+  while [ $i -le $LINKS ]; do
     printf 'link add st%d address 02:00:00:00:%02x:%02x type ifb\n' $i $((i / 256)) $((i % 256))
     printf 'address add 10.%d.%d.1/24 dev st%d\n' $((i / 256)) $((i % 256)) $i
     i=$((i + 1))
@@ -188,16 +189,18 @@ Record readRecord(const std::string& text) {
     return record;
 }
 
-// Every line the stable topology gives, as pieces that must each appear whole.
+// Every line the stable topology gives, as pieces that must each appear whole, in the
+// order of creation, which is the kernel's order of the link dump.
 std::vector<std::string> stablePieces() {
     std::vector<std::string> pieces;
-    for (int i = 1; i <= kStableBridges; ++i) {
+    for (int i = 1; i <= kStableLinks; ++i) {
         char block[96];
         std::snprintf(block, sizeof block,
                       "\nst%d  02:00:00:00:%02x:%02x 1500 DOWN\n   10.%d.%d.1/24\n\n", i, i / 256,
                       i % 256, i / 256, i % 256);
         pieces.emplace_back(block);
     }
+    pieces.emplace_back("\nrs  02:00:00:00:bb:01 1500 UP\n   10.249.0.1/16\n\n");
     pieces.emplace_back("\nvs  02:00:00:00:aa:01 1500 UP\n"
                         "   10.248.0.1/24\n"
                         "   Veth interface\n"
@@ -210,7 +213,6 @@ std::vector<std::string> stablePieces() {
                         "   Routes in namespace: stable\n"
                         "     10.248.0.0/24  dev ps\n"
                         "\n");
-    pieces.emplace_back("\nrs  02:00:00:00:bb:01 1500 UP\n   10.249.0.1/16\n\n");
     return pieces;
 }
 
@@ -227,8 +229,13 @@ std::string firstMissing(const std::string& out) {
     const auto routes = out.find(heading);
     if (routes == std::string::npos || !out.ends_with("\n\n")) return "the route section";
     const std::string_view links = std::string_view(out).substr(0, routes + 1);
-    for (const std::string& piece : stablePieces())
-        if (links.find(piece) == std::string_view::npos) return piece;
+    static const std::vector<std::string> pieces = stablePieces();
+    std::size_t from = 0;
+    for (const std::string& piece : pieces) {
+        from = links.find(piece, from);
+        if (from == std::string_view::npos) return piece;
+        from += piece.size() - 1; // the next piece starts on this one's last newline
+    }
     const std::string_view routeLines = std::string_view(out).substr(routes + heading.size());
     for (const std::string& line : stableRouteLines())
         if (routeLines.find(line) == std::string_view::npos) return line;
@@ -241,10 +248,16 @@ std::string lastLine(std::string_view out) {
     return std::string(start == std::string_view::npos ? out : out.substr(start + 1));
 }
 
+// The first line of no known form. Runs repeat most of their lines, so each distinct line
+// goes through the pattern once.
 std::string unknownLine(const std::string& out) {
+    static std::unordered_set<std::string> known;
     std::istringstream in(out);
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) {
+        if (known.contains(line)) continue;
         if (!isReportLine(line)) return line;
+        known.insert(line);
+    }
     return {};
 }
 
@@ -261,7 +274,7 @@ TEST_P(Churn, NoRunThatExitsZeroLosesALine) {
     const int rate = GetParam();
     const int seconds = phaseSeconds();
     SandboxRun sandbox;
-    sandbox.setup = "BRIDGES=" + std::to_string(kStableBridges) +
+    sandbox.setup = "LINKS=" + std::to_string(kStableLinks) +
                     " ROUTES=" + std::to_string(kStableRoutes) + "\n" + kStableSetup;
     sandbox.binary = "/bin/sh";
     sandbox.args = {"-c",
