@@ -1,6 +1,6 @@
-// Runs two command sets in alternation and prints the medians of each.
+// Runs two or more command sets in alternation and prints the medians of each.
 //
-//   measure RUNS A.cmds B.cmds
+//   measure RUNS A.cmds B.cmds [C.cmds...]
 //
 // A command set is a file with one command per line (arguments split on blanks); a run of
 // the set executes its commands one after the other with standard output on /dev/null.
@@ -114,22 +114,25 @@ void report(const std::vector<Sample>& samples) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: measure RUNS A.cmds B.cmds\n");
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: measure RUNS A.cmds B.cmds [C.cmds...]\n");
         return 2;
     }
     const int runs = std::max(1, std::atoi(argv[1]));
-    const std::vector<Command> sets[2] = {readCommands(argv[2]), readCommands(argv[3])};
-    std::vector<Sample> samples[2];
+    std::vector<std::vector<Command>> sets;
+    for (int i = 2; i < argc; ++i)
+        sets.push_back(readCommands(argv[i]));
+    std::vector<std::vector<Sample>> samples(sets.size());
     Sample sample;
-    for (int s = 0; s < 2; ++s)
-        if (!runSet(sets[s], sample)) return 1;
+    for (const auto& set : sets)
+        if (!runSet(set, sample)) return 1;
+    // One round runs every set once, so that a change in the machine's load falls on all.
     for (int i = 0; i < runs; ++i)
-        for (int s = 0; s < 2; ++s) {
+        for (std::size_t s = 0; s < sets.size(); ++s) {
             if (!runSet(sets[s], sample)) return 1;
             samples[s].push_back(sample);
         }
-    report(samples[0]);
-    report(samples[1]);
+    for (const auto& setSamples : samples)
+        report(setSamples);
     return 0;
 }

@@ -4,6 +4,13 @@
 #   sudo bench/run.sh            # every scenario, 5 alternating runs each
 #   BENCH_RUNS=9 bench/run.sh    # more runs
 #   BENCH_ONLY="links:10 veth:10" bench/run.sh
+#   BENCH_NETINV=/path/netinv bench/run.sh              # that binary instead of a fresh build
+#   BENCH_NETINV_BEFORE=/path/old/netinv bench/run.sh   # and an older one, in the same rounds
+#
+# With BENCH_NETINV_BEFORE, every round runs the older binary, netinv and iproute2 one after
+# the other, so that both binaries meet the same load from whatever else the machine runs
+# (two runs of the whole bench, one after the other, do not), and the table gains the older
+# binary's medians, the ratio netinv / older, and whether both printed the same report.
 #
 # Each scenario is built with `ip -batch` in a private network and mount namespace with its
 # own tmpfs on /run, so the host's links, routes and named namespaces are never touched.
@@ -14,7 +21,8 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=${BENCH_OUT:-$root/build/bench}
 runs=${BENCH_RUNS:-5}
-netinv=$root/build/release/netinv
+netinv=${BENCH_NETINV:-$root/build/release/netinv}
+before=${BENCH_NETINV_BEFORE:-}
 measure=$out/measure
 ip=$(command -v ip)
 scenarios=${BENCH_ONLY:-"empty:0 links:10 links:100 links:1000 routes:100 routes:10000 veth:10 veth:50 veth:200"}
@@ -92,8 +100,17 @@ inside() {
         done >>"$work/ip.cmds"
     fi
 
-    local timing
-    timing=$("$measure" "$runs" "$work/netinv.cmds" "$work/ip.cmds")
+    local timing netinvTiming ipTiming beforeTiming="" same=""
+    if [[ -n $before ]]; then
+        echo "$before" >"$work/before.cmds"
+        timing=$("$measure" "$runs" "$work/netinv.cmds" "$work/ip.cmds" "$work/before.cmds")
+        beforeTiming=$(sed -n 3p <<<"$timing")
+        [[ $("$before" | md5sum) == $("$netinv" | md5sum) ]] && same=yes || same=no
+    else
+        timing=$("$measure" "$runs" "$work/netinv.cmds" "$work/ip.cmds")
+    fi
+    netinvTiming=$(sed -n 1p <<<"$timing")
+    ipTiming=$(sed -n 2p <<<"$timing")
 
     local log=$out/strace-$kind-$size
     strace -c -f -o "$log.count" "$netinv" >/dev/null
@@ -116,8 +133,10 @@ inside() {
     share=$(awk '{ all += $1; if ($0 !~ /kernel.kallsyms/) user += $1 }
                  END { printf "%.1f%%", all ? 100 * user / all : 0 }' "$log.profile")
 
-    # kind size | netinv: wall user sys usum ssum rss | ip: wall user sys usum ssum rss | ...
-    echo "$kind $size $(echo $timing) $queries $writes $stretch $share $kinds" >>"$out/results.tsv"
+    # kind size | netinv: wall user sys usum ssum rss | ip: wall user sys usum ssum rss |
+    # queries writes stretch share kinds | older netinv: wall user sys usum ssum rss | same
+    echo "$kind $size $netinvTiming $ipTiming $queries $writes $stretch $share $kinds" \
+        "$beforeTiming $same" >>"$out/results.tsv"
     rm -rf "$work"
 }
 
@@ -137,7 +156,10 @@ done
 command -v gnuplot >/dev/null || "$root/tools/apt-install.sh" gnuplot-nox
 
 mkdir -p "$out"
-[[ -n ${BENCH_NOBUILD:-} ]] || make -C "$root" build >/dev/null
+[[ -n ${BENCH_NOBUILD:-} || -n ${BENCH_NETINV:-} ]] || make -C "$root" build >/dev/null
+for binary in "$netinv" $before; do
+    [[ -x $binary ]] || { echo "bench/run.sh: $binary is not an executable" >&2; exit 1; }
+done
 g++ -O2 -std=c++20 -Wall -Wextra -Werror -o "$measure" "$root/bench/measure.cpp"
 rm -f "$out/results.tsv"
 
@@ -166,18 +188,25 @@ done
 
 # --- the table ------------------------------------------------------------------------------
 
-awk -v runs="$runs" '
+awk -v runs="$runs" -v before="$before" '
 function pct(u, s) { return (u + s) > 0 ? sprintf("%.1f%%", 100 * u / (u + s)) : "-" }
 BEGIN {
-    print "| scenario | netinv wall ms | user | sys | ip wall ms | user | sys | wall ratio | netinv user share (rusage / profile) | peak RSS KiB | queries | writes (max per stretch) | system calls |"
-    print "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|"
+    printf "| scenario | netinv wall ms | user | sys | ip wall ms | user | sys | wall ratio | netinv user share (rusage / profile) | peak RSS KiB | queries | writes (max per stretch) | system calls |"
+    if (before != "") printf " older wall ms | user | sys | netinv / older | same report |"
+    printf "\n|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|"
+    if (before != "") printf "---:|---:|---:|---:|---|"
+    printf "\n"
 }
 {
-    printf "| %s %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %s / %s | %d | %d | %d (%d) | %s |\n",
+    printf "| %s %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %s / %s | %d | %d | %d (%d) | %s |",
         $1, $2, $3, $4, $5, $9, $10, $11, ($9 > 0 ? $3 / $9 : 0), pct($6, $7), $18, $8,
         $15, $16, $17, $19
+    if (before != "")
+        printf " %.2f | %.2f | %.2f | %.3f | %s |", $20, $21, $22, ($20 > 0 ? $3 / $20 : 0), $26
+    printf "\n"
 }' "$out/results.tsv" >"$out/table.md"
 echo "median of $runs alternating runs; wall ratio = netinv / iproute2" >>"$out/table.md"
+[[ -z $before ]] || echo "older = $before, run in the same rounds; netinv = $netinv" >>"$out/table.md"
 cat "$out/table.md"
 
 # --- the plot ---------------------------------------------------------------------------------
