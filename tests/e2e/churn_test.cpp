@@ -306,6 +306,7 @@ TEST_P(Churn, NoRunThatExitsZeroLosesALine) {
 
         int runs = 0, silentLoss = 0, failed = 0, errorLine = 0;
         std::string firstLoss;
+        std::map<std::string, int> errorLines;
         for (const ToolRun& run : record.runs) {
             if (run.kind != kind) continue;
             ++runs;
@@ -322,7 +323,10 @@ TEST_P(Churn, NoRunThatExitsZeroLosesALine) {
             } else {
                 EXPECT_EQ(run.status, 1) << which << "\n" << run.out;
                 ++failed;
-                errorLine += isErrorLine(lastLine(run.out)) ? 1 : 0;
+                if (const std::string last = lastLine(run.out); isErrorLine(last)) {
+                    ++errorLine;
+                    ++errorLines[last];
+                }
             }
         }
         EXPECT_EQ(silentLoss, 0) << "runs that exited 0 with lines missing, the first: "
@@ -333,6 +337,8 @@ TEST_P(Churn, NoRunThatExitsZeroLosesALine) {
                     kind, loop.rate, loop.changes, loop.milliseconds / 1000.0,
                     loop.changes * 1000.0 / std::max(loop.milliseconds, 1), runs, silentLoss,
                     failed, errorLine);
+        for (const auto& [line, count] : errorLines)
+            std::printf("churn %s at %d/s: %d x %s\n", kind, loop.rate, count, line.c_str());
         RecordProperty(std::string(kind) + "_runs", runs);
         RecordProperty(std::string(kind) + "_silent_loss", silentLoss);
         RecordProperty(std::string(kind) + "_exit_1", failed);

@@ -130,8 +130,9 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, Writes, testing::ValuesIn(kWriteCases),
 constexpr int kSlowReaderLinks = 300;
 
 // $0 the tool, $1 strace. The tool's standard output is a pipe of one page whose write end
-// is non-blocking; its reader waits half a second, then takes 256 bytes every 10 ms and
-// passes them on. strace records the tool's writes and polls on standard error.
+// is non-blocking; its reader waits a second (the tool fills the page long before), then takes 256
+// bytes every 10 ms and passes them on. strace records the tool's writes and polls on standard
+// error.
 constexpr const char* kSlowReaderScript = R"sh(
 tool=$0; strace=$1
 {
@@ -142,7 +143,7 @@ tool=$0; strace=$1
     exec @ARGV or die "exec: $!"' "$strace" -e trace=write,poll "$tool"
   echo $? >/run/status
 } | {
-  sleep 0.5
+  sleep 1
   while [ "$(dd bs=256 count=1 status=none | tee -a /run/got | wc -c)" -gt 0 ]; do
     sleep 0.01
   done
