@@ -10,7 +10,8 @@
 # With BENCH_NETINV_BEFORE, every round runs the older binary, netinv and iproute2 one after
 # the other, so that both binaries meet the same load from whatever else the machine runs
 # (two runs of the whole bench, one after the other, do not), and the table gains the older
-# binary's medians, the ratio netinv / older, and whether both printed the same report.
+# binary's medians, the ratios netinv / older of the median wall time and of the CPU time
+# summed over all runs, and whether both printed the same report.
 #
 # Each scenario is built with `ip -batch` in a private network and mount namespace with its
 # own tmpfs on /run, so the host's links, routes and named namespaces are never touched.
@@ -192,7 +193,7 @@ awk -v runs="$runs" -v before="$before" '
 function pct(u, s) { return (u + s) > 0 ? sprintf("%.1f%%", 100 * u / (u + s)) : "-" }
 BEGIN {
     printf "| scenario | netinv wall ms | user | sys | ip wall ms | user | sys | wall ratio | netinv user share (rusage / profile) | peak RSS KiB | queries | writes (max per stretch) | system calls |"
-    if (before != "") printf " older wall ms | user | sys | netinv / older | same report |"
+    if (before != "") printf " older wall ms | user | sys | netinv / older: wall (CPU) | same report |"
     printf "\n|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|"
     if (before != "") printf "---:|---:|---:|---:|---|"
     printf "\n"
@@ -202,7 +203,8 @@ BEGIN {
         $1, $2, $3, $4, $5, $9, $10, $11, ($9 > 0 ? $3 / $9 : 0), pct($6, $7), $18, $8,
         $15, $16, $17, $19
     if (before != "")
-        printf " %.2f | %.2f | %.2f | %.3f | %s |", $20, $21, $22, ($20 > 0 ? $3 / $20 : 0), $26
+        printf " %.2f | %.2f | %.2f | %.3f (%s) | %s |", $20, $21, $22, ($20 > 0 ? $3 / $20 : 0),
+            ($23 + $24 > 0 ? sprintf("%.3f", ($6 + $7) / ($23 + $24)) : "-"), $26
     printf "\n"
 }' "$out/results.tsv" >"$out/table.md"
 echo "median of $runs alternating runs; wall ratio = netinv / iproute2" >>"$out/table.md"

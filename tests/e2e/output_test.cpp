@@ -130,9 +130,9 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, Writes, testing::ValuesIn(kWriteCases),
 constexpr int kSlowReaderLinks = 300;
 
 // $0 the tool, $1 strace. The tool's standard output is a pipe of one page whose write end
-// is non-blocking; its reader waits a second (the tool fills the page long before), then takes 256
-// bytes every 10 ms and passes them on. strace records the tool's writes and polls on standard
-// error.
+// is non-blocking; its reader waits a second (the tool fills the page long before), then
+// takes 256 bytes every 10 ms and passes them on. strace records the tool's writes and polls
+// on standard error.
 constexpr const char* kSlowReaderScript = R"sh(
 tool=$0; strace=$1
 {
