@@ -174,6 +174,19 @@ std::string slowReaderReport() {
     return report + "Routes in main namespace:\n\n";
 }
 
+// Whether the program is found on the PATH the case runs with.
+bool onCasePath(const std::string& program) {
+    std::string_view path = kEnv[0];
+    path.remove_prefix(std::string_view("PATH=").size());
+    while (!path.empty()) {
+        const auto colon = path.find(':');
+        const std::string directory(path.substr(0, colon));
+        if (::access((directory + "/" + program).c_str(), X_OK) == 0) return true;
+        path.remove_prefix(colon == std::string_view::npos ? path.size() : colon + 1);
+    }
+    return false;
+}
+
 int countLines(const std::string& record, const std::string& part) {
     int count = 0;
     std::istringstream in(record);
@@ -185,7 +198,7 @@ int countLines(const std::string& record, const std::string& part) {
 TEST(SlowReader, OfANonBlockingPipeGetsEveryByte) {
     REQUIRE_SANDBOX();
     REQUIRE_STRACE(strace);
-    if (::access("/usr/bin/perl", X_OK) != 0) {
+    if (!onCasePath("perl")) {
         if (runningInCi()) FAIL() << "perl is required under CI";
         GTEST_SKIP() << "perl is not installed";
     }
