@@ -23,13 +23,14 @@ inline constexpr int exchangeAttempts = 3;
 template <class Attempt>
 [[nodiscard]] auto attemptWhileRepeatable(Attempt attempt, std::size_t& room)
     -> decltype(attempt(room)) {
-    for (int made = 1;; ++made) {
-        auto outcome = attempt(room);
-        if (outcome || made == exchangeAttempts) return outcome;
+    auto outcome = attempt(room); // the one result, returned in place
+    for (int made = 1; !outcome && made < exchangeAttempts; ++made) {
         const Failure& failure = outcome.error();
         if (failure.kind == FailureKind::Truncated)
             room = std::max(room, failure.datagramLength);
         else if (failure.kind != FailureKind::Interrupted)
-            return outcome;
+            break;
+        outcome = attempt(room);
     }
+    return outcome;
 }
