@@ -1,5 +1,16 @@
+#include "report/output.hpp"
 #include "report/run.hpp"
 
+#include <new>
+
 int main() {
-    return runReport();
+    try {
+        return runReport();
+    } catch (const std::bad_alloc&) {
+        // Every query turns a failed allocation into its own failure; this is memory running
+        // out while lines were built between queries. What is pending goes out, and the
+        // status says that the report is not whole rather than the process aborting.
+        flushOutput();
+        return 1;
+    }
 }

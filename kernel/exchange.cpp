@@ -1,6 +1,6 @@
 #include "kernel/exchange.hpp"
 
-#include "kernel/error_text.hpp"
+#include "kernel/attempts.hpp"
 #include "kernel/file_descriptor.hpp"
 #include "kernel/reply.hpp"
 
@@ -15,14 +15,15 @@
 namespace {
 
 constexpr std::chrono::seconds ioLimit{60};
-constexpr std::size_t datagramLimit = 65536;
 
-std::uint32_t sequenceCounter = 0; // the only process-wide state of the queries
+// The two process-wide states of the queries: the sequence counter, and the room each
+// datagram is received in. That room starts at what every reply on most hosts fits in and
+// grows to the longest datagram the kernel has sent (a link with many virtual functions
+// makes a message of more than 64 KiB), so that only the first query to meet one pays for
+// asking again.
+std::uint32_t sequenceCounter = 0;
+std::size_t receiveRoom = 65536;
 BeforeQueryHook beforeQuery = nullptr;
-
-std::unexpected<Failure> systemFailure(int errorNumber) {
-    return fail(systemErrorText(errorNumber));
-}
 
 using Clock = std::chrono::steady_clock;
 
@@ -30,11 +31,11 @@ using Clock = std::chrono::steady_clock;
 Result<void> waitFor(int fd, short events, Clock::time_point deadline) {
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return fail("resource temporarily unavailable");
+        if (left.count() <= 0) return systemFailure(EAGAIN);
         pollfd entry{fd, events, 0};
         const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
         if (ready > 0) return {};
-        if (ready == 0) return fail("resource temporarily unavailable");
+        if (ready == 0) return systemFailure(EAGAIN);
         if (errno != EINTR) return systemFailure(errno);
     }
 }
@@ -62,23 +63,27 @@ Result<std::uint32_t> ownPortId(int fd) {
     return local.nl_pid;
 }
 
-struct Datagram {
-    Bytes bytes;
-    std::uint32_t senderPortId;
-};
+} // namespace
 
-// One datagram, received straight into the reply's own buffer (see PayloadList).
-Result<Datagram> receiveDatagram(int fd, PayloadList& payloads) {
-    const std::span<std::byte> area = payloads.receiveArea(datagramLimit);
+// One datagram, received straight into the reply's own buffer (see PayloadList). MSG_TRUNC
+// makes the call return the datagram's whole length even when it is longer than the room, so
+// a datagram that did not fit is known without a second call per datagram to peek at it.
+Result<Datagram> receiveDatagram(int fd, PayloadList& payloads, std::size_t room) {
+    const std::span<std::byte> area = payloads.receiveArea(room);
     std::optional<Clock::time_point> deadline; // as for the send: only once a receive would block
     for (;;) {
         sockaddr_nl sender{};
         socklen_t length = sizeof sender;
-        const ssize_t received = ::recvfrom(fd, area.data(), area.size(), 0,
+        const ssize_t received = ::recvfrom(fd, area.data(), area.size(), MSG_TRUNC,
                                             reinterpret_cast<sockaddr*>(&sender), &length);
-        if (received >= 0)
-            return Datagram{payloads.keepReceived(static_cast<std::size_t>(received)),
-                            sender.nl_pid};
+        if (received >= 0) {
+            const auto whole = static_cast<std::size_t>(received);
+            if (whole > area.size()) {
+                Failure cut{systemErrorText(EMSGSIZE), FailureKind::Truncated, EMSGSIZE, whole};
+                return std::unexpected(std::move(cut));
+            }
+            return Datagram{payloads.keepReceived(whole), sender.nl_pid};
+        }
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) return systemFailure(errno);
         if (!deadline) deadline = Clock::now() + ioLimit;
@@ -87,14 +92,11 @@ Result<Datagram> receiveDatagram(int fd, PayloadList& payloads) {
     }
 }
 
-} // namespace
+namespace {
 
-void setBeforeQueryHook(BeforeQueryHook hook) {
-    beforeQuery = hook;
-}
-
-Result<PayloadList> executeRequest(const Request& request,
-                                   std::optional<std::uint16_t> expectedType) {
+// One attempt: a fresh socket, the next sequence number, the request, its replies.
+Result<PayloadList> exchangeOnce(const Request& request, std::optional<std::uint16_t> expectedType,
+                                 std::size_t room) {
     if (beforeQuery) beforeQuery();
 
     FileDescriptor socket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
@@ -115,7 +117,7 @@ Result<PayloadList> executeRequest(const Request& request,
     PayloadList payloads;
     ReplyState state;
     while (!state.finished) {
-        auto datagram = receiveDatagram(socket.get(), payloads);
+        auto datagram = receiveDatagram(socket.get(), payloads, room);
         if (!datagram) return std::unexpected(datagram.error());
         if (auto taken =
                 takeDatagram(datagram->bytes, datagram->senderPortId, rules, state, payloads);
@@ -124,4 +126,16 @@ Result<PayloadList> executeRequest(const Request& request,
     }
     if (auto finished = finishExchange(state); !finished) return std::unexpected(finished.error());
     return payloads;
+}
+
+} // namespace
+
+Result<PayloadList> executeRequest(const Request& request,
+                                   std::optional<std::uint16_t> expectedType) {
+    return attemptWhileRepeatable(
+        [&](std::size_t room) { return exchangeOnce(request, expectedType, room); }, receiveRoom);
+}
+
+void setBeforeQueryHook(BeforeQueryHook hook) {
+    beforeQuery = hook;
 }

@@ -10,8 +10,20 @@
 // Sends one request on a fresh rtnetlink socket of the calling thread's current network
 // namespace and returns the payloads of the replies: those of `expectedType` when given,
 // otherwise of every type but NLMSG_DONE and NLMSG_ERROR. The socket is closed on every path.
+// An interrupted dump, or a datagram longer than the room it was received in, is asked again
+// on a fresh socket with the next sequence number, a few times at most (kernel/attempts.hpp).
 [[nodiscard]] Result<PayloadList> executeRequest(const Request& request,
                                                  std::optional<std::uint16_t> expectedType);
+
+struct Datagram {
+    Bytes bytes;
+    std::uint32_t senderPortId;
+};
+
+// Receives the next datagram on `fd` into `payloads`' buffer, waiting for it up to a minute.
+// One longer than `room` fails as Truncated with its whole length: it is gone, and only
+// asking again with that much room gets it.
+[[nodiscard]] Result<Datagram> receiveDatagram(int fd, PayloadList& payloads, std::size_t room);
 
 // Called just before each request is sent, so that output printed so far reaches the
 // reader before the tool waits on the kernel.

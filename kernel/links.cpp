@@ -1,5 +1,6 @@
 #include "kernel/links.hpp"
 
+#include "kernel/allocation_guard.hpp"
 #include "kernel/exchange.hpp"
 
 #include <linux/if_link.h>
@@ -31,15 +32,19 @@ Result<std::vector<LinkRecord>> decodeLinks(const PayloadList& payloads) {
 }
 
 Result<std::vector<LinkRecord>> listLinks() {
-    auto payloads = executeRequest(linkRequest(NLM_F_REQUEST | NLM_F_DUMP, 0), RTM_NEWLINK);
-    if (!payloads) return std::unexpected(payloads.error());
-    return decodeLinks(*payloads);
+    return guardAllocation([]() -> Result<std::vector<LinkRecord>> {
+        auto payloads = executeRequest(linkRequest(NLM_F_REQUEST | NLM_F_DUMP, 0), RTM_NEWLINK);
+        if (!payloads) return std::unexpected(payloads.error());
+        return decodeLinks(*payloads);
+    });
 }
 
 Result<LinkRecord> linkByIndex(std::uint32_t index) {
-    auto payloads = executeRequest(
-        linkRequest(NLM_F_REQUEST | NLM_F_ACK, static_cast<std::int32_t>(index)), std::nullopt);
-    if (!payloads) return std::unexpected(payloads.error());
-    if (payloads->size() != 1) return fail("invalid argument");
-    return decodeLink((*payloads)[0]);
+    return guardAllocation([index]() -> Result<LinkRecord> {
+        auto payloads = executeRequest(
+            linkRequest(NLM_F_REQUEST | NLM_F_ACK, static_cast<std::int32_t>(index)), std::nullopt);
+        if (!payloads) return std::unexpected(payloads.error());
+        if (payloads->size() != 1) return fail("invalid argument");
+        return decodeLink((*payloads)[0]);
+    });
 }

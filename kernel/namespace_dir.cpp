@@ -1,6 +1,6 @@
 #include "kernel/namespace_dir.hpp"
 
-#include "kernel/error_text.hpp"
+#include "kernel/allocation_guard.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,13 +18,13 @@ using Directory = std::unique_ptr<DIR, DirectoryCloser>;
 
 Result<std::vector<std::string>> readNames(const std::string& path) {
     Directory directory(::opendir(path.c_str()));
-    if (!directory) return fail(systemErrorText(errno));
+    if (!directory) return systemFailure(errno);
     std::vector<std::string> names;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(directory.get());
         if (!entry) {
-            if (errno != 0) return fail(systemErrorText(errno));
+            if (errno != 0) return systemFailure(errno);
             return names;
         }
         const std::string_view name = entry->d_name;
@@ -33,9 +33,7 @@ Result<std::vector<std::string>> readNames(const std::string& path) {
     }
 }
 
-} // namespace
-
-Result<std::vector<std::string>> listNamespaceEntries(const std::string& directory) {
+Result<std::vector<std::string>> sortedEntries(const std::string& directory) {
     auto names = readNames(directory);
     if (!names) return names;
     // A directory named without its trailing slash still needs one before each entry name.
@@ -50,11 +48,17 @@ Result<std::vector<std::string>> listNamespaceEntries(const std::string& directo
         struct stat status {};
         if (::lstat(path.c_str(), &status) < 0) {
             if (errno == ENOENT) continue;
-            return fail(systemErrorText(errno));
+            return systemFailure(errno);
         }
         entries.push_back(std::move(name));
     }
     // std::string compares as memcmp does: unsigned bytes, a prefix first.
     std::sort(entries.begin(), entries.end());
     return entries;
+}
+
+} // namespace
+
+Result<std::vector<std::string>> listNamespaceEntries(const std::string& directory) {
+    return guardAllocation([&directory] { return sortedEntries(directory); });
 }

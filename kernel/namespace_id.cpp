@@ -1,22 +1,36 @@
 #include "kernel/namespace_id.hpp"
 
+#include "kernel/allocation_guard.hpp"
 #include "kernel/attribute_values.hpp"
 #include "kernel/attributes.hpp"
 #include "kernel/exchange.hpp"
 
+#include <cerrno>
 #include <linux/net_namespace.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
 
-Result<std::int32_t> namespaceIdOf(const NamespaceHandle& other) {
-    rtgenmsg header{};
-    header.rtgen_family = AF_UNSPEC;
-    Request request = makeRequest(RTM_GETNSID, NLM_F_REQUEST, header);
-    appendAttribute(request, NETNSA_FD, static_cast<std::uint32_t>(other.fd()));
-    auto payloads = executeRequest(request, RTM_NEWNSID);
-    if (!payloads) return std::unexpected(payloads.error());
-    if (payloads->size() != 1) return fail("invalid argument");
-    return decodeNamespaceId((*payloads)[0]);
+Result<std::optional<std::int32_t>> namespaceIdOf(const NamespaceHandle& other) {
+    return guardAllocation([&other] {
+        rtgenmsg header{};
+        header.rtgen_family = AF_UNSPEC;
+        Request request = makeRequest(RTM_GETNSID, NLM_F_REQUEST, header);
+        appendAttribute(request, NETNSA_FD, static_cast<std::uint32_t>(other.fd()));
+        return namespaceIdFromReply(executeRequest(request, RTM_NEWNSID));
+    });
+}
+
+Result<std::optional<std::int32_t>> namespaceIdFromReply(const Result<PayloadList>& reply) {
+    if (!reply) {
+        const Failure& failure = reply.error();
+        if (failure.kind == FailureKind::KernelReply && failure.errorNumber == EOPNOTSUPP)
+            return std::nullopt;
+        return std::unexpected(failure);
+    }
+    if (reply->size() != 1) return fail("invalid argument");
+    auto id = decodeNamespaceId((*reply)[0]);
+    if (!id) return std::unexpected(id.error());
+    return *id;
 }
 
 //  +--------------+-----+   then attributes: NETNSA_NSID (signed 32 bits), ...

@@ -16,10 +16,13 @@ Result<std::int32_t> errorCode(Bytes payload) {
 }
 
 // The kernel sends -errno; the lowest 32-bit value has no positive counterpart in an int.
-std::string negatedCodeText(std::int32_t code) {
+std::unexpected<Failure> kernelReplyFailure(std::int32_t code) {
     const std::int64_t number = -std::int64_t{code};
-    if (number > INT32_MAX) return "errno " + std::to_string(number);
-    return systemErrorText(static_cast<int>(number));
+    if (number > INT32_MAX)
+        return fail("errno " + std::to_string(number), FailureKind::KernelReply);
+    const int errorNumber = static_cast<int>(number);
+    return std::unexpected(
+        Failure{systemErrorText(errorNumber), FailureKind::KernelReply, errorNumber});
 }
 
 } // namespace
@@ -47,7 +50,7 @@ Result<void> takeDatagram(Bytes datagram, std::uint32_t senderPortId, const Repl
         if (header->nlmsg_type == NLMSG_DONE || header->nlmsg_type == NLMSG_ERROR) {
             auto code = errorCode(payload);
             if (!code) return std::unexpected(code.error());
-            if (*code != 0) return fail(negatedCodeText(*code));
+            if (*code != 0) return kernelReplyFailure(*code);
             state.finished = true;
             break;
         }
@@ -59,6 +62,7 @@ Result<void> takeDatagram(Bytes datagram, std::uint32_t senderPortId, const Repl
 }
 
 Result<void> finishExchange(const ReplyState& state) {
-    if (state.interrupted) return fail("results may be incomplete or inconsistent");
+    if (state.interrupted)
+        return fail("results may be incomplete or inconsistent", FailureKind::Interrupted);
     return {};
 }

@@ -1,6 +1,7 @@
 #include "report/address_lines.hpp"
 
 #include "kernel/addresses.hpp"
+#include "report/completeness.hpp"
 #include "report/output.hpp"
 #include "term/render.hpp"
 
@@ -14,7 +15,10 @@ void printAddressLine(int indentation, const AddressRecord& record, const Report
 
 void printAddressLines(int indentation, const LinkRecord& link, const ReportStyles& styles) {
     auto addrs = listIPv4Addresses(link);
-    if (!addrs) return;
+    if (!addrs) {
+        noteFailure(Query::Listing, addrs.error());
+        return;
+    }
     for (const AddressRecord& record : *addrs)
         printAddressLine(indentation, record, styles);
 }

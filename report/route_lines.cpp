@@ -2,6 +2,7 @@
 
 #include "kernel/links.hpp"
 #include "kernel/routes.hpp"
+#include "report/completeness.hpp"
 #include "report/output.hpp"
 #include "report/printable_name.hpp"
 
@@ -9,6 +10,7 @@
 
 void printRouteLine(int indentation, const RouteRecord& route) {
     auto link = linkByIndex(route.outputLinkIndex);
+    if (!link) noteFailure(Query::LinkLookup, link.error());
     // One string kept from line to line: once it has grown to the longest line, building a
     // line allocates nothing.
     static std::string line;
@@ -31,7 +33,10 @@ void printRouteLine(int indentation, const RouteRecord& route) {
 
 void printMainRoutes() {
     auto mainRoutes = listIPv4Routes();
-    if (!mainRoutes) return;
+    if (!mainRoutes) {
+        noteFailure(Query::Listing, mainRoutes.error());
+        return;
+    }
     for (const RouteRecord& route : *mainRoutes)
         printRouteLine(2, route);
 }

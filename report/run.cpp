@@ -4,6 +4,7 @@
 #include "kernel/links.hpp"
 #include "kernel/namespace_handle.hpp"
 #include "report/address_lines.hpp"
+#include "report/completeness.hpp"
 #include "report/link_line.hpp"
 #include "report/output.hpp"
 #include "report/route_lines.hpp"
@@ -56,5 +57,5 @@ int runReport() {
     print("\n");
     flushOutput();
     (void)closeNamespace(*origNS);
-    return 0;
+    return reportIncomplete() ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include "kernel/namespace_id.hpp"
 #include "kernel/routes.hpp"
 #include "report/address_lines.hpp"
+#include "report/completeness.hpp"
 #include "report/output.hpp"
 #include "report/printable_name.hpp"
 #include "report/route_lines.hpp"
@@ -31,19 +32,24 @@ void printInfoLine(std::string_view text, const ReportStyles& styles, std::strin
 
 // The peer is a veth whose parent is the host link, counted in the starting namespace: its
 // IFLA_LINK is the host link's index and its IFLA_LINK_NETNSID is the id this namespace
-// gives the starting one. Without that id (a kernel that cannot say) only the index is
-// compared. The id is asked of the kernel once, and only when some veth has the index: the
-// link dump before it has already made the kernel assign it if the peer is here.
+// gives the starting one. Only on a kernel that has no namespace ids is the index alone
+// compared; when the id cannot be had otherwise, no veth here is taken for the peer. The id
+// is asked of the kernel once, and only when some veth has the index: the link dump before
+// it has already made the kernel assign it if the peer is here.
 const LinkRecord* findPeer(const std::vector<LinkRecord>& remoteLinks, const LinkRecord& hostLink,
                            const NamespaceHandle& origNS) {
-    std::optional<Result<std::int32_t>> startingNamespaceId;
+    std::optional<Result<std::optional<std::int32_t>>> startingNamespaceId;
     for (const LinkRecord& rl : remoteLinks) {
         if (rl.kind != "veth" || rl.parentIndex != static_cast<std::uint32_t>(hostLink.index))
             continue;
         if (!startingNamespaceId) startingNamespaceId = namespaceIdOf(origNS);
-        if (!*startingNamespaceId) return &rl;
-        const std::int32_t id = **startingNamespaceId;
-        if (id >= 0 && rl.parentNamespaceId == id) return &rl;
+        if (!*startingNamespaceId) {
+            noteFailure(Query::NamespaceId, startingNamespaceId->error());
+            return nullptr;
+        }
+        const std::optional<std::int32_t> id = **startingNamespaceId;
+        if (!id) return &rl; // a kernel without namespace ids: the index alone
+        if (*id >= 0 && rl.parentNamespaceId == *id) return &rl;
     }
     return nullptr;
 }
@@ -71,7 +77,11 @@ void printFoundBlock(const std::string& entry, const LinkRecord& peer,
     }
 
     auto routes = listIPv4Routes();
-    if (!routes || routes->empty()) return;
+    if (!routes) {
+        noteFailure(Query::Listing, routes.error());
+        return;
+    }
+    if (routes->empty()) return;
     printInfoLine("Routes in namespace:", styles, entry);
     for (const RouteRecord& route : *routes)
         printRouteLine(5, route);
@@ -95,6 +105,8 @@ Result<Visit> visitNamespace(const std::string& entry, const LinkRecord& hostLin
             printFoundBlock(entry, *peer, *remoteLinks, styles);
             visit = Visit::PeerFound;
         }
+    } else {
+        noteFailure(Query::Listing, remoteLinks.error());
     }
 
     (void)closeNamespace(*nsHandle);

@@ -168,11 +168,42 @@ struct Injection {
     Locator where;
 };
 
+// A topology with the report of an undisturbed run in it.
+struct Topology {
+    std::string setup;
+    std::string undisturbed;
+};
+const Topology kBlue{kTopology, kFull};
+
+// a-decoy holds near, whose parent index is veth0's, but whose other end is far in c-third:
+// only b-peer's veth1 has its other end in the starting namespace, and only the namespace
+// id tells the two apart.
+const Topology kDecoy{
+    "ip link add veth0 index 2 address 02:00:00:00:00:01 type veth peer name veth1 index 3\n"
+    "ip netns add a-decoy\n"
+    "ip netns add b-peer\n"
+    "ip netns add c-third\n"
+    "ip link set veth1 netns b-peer\n"
+    "ip -n c-third link add far index 2 type veth peer name near index 7\n"
+    "ip -n c-third link set near netns a-decoy\n",
+    "lo   65536 DOWN\n"
+    "\n"
+    "veth0  02:00:00:00:00:01 1500 DOWN\n"
+    "   Veth interface\n"
+    "   Peer in namespace: b-peer as veth1\n"
+    "   Interfaces in namespace: b-peer\n"
+    "     lo DOWN\n"
+    "     veth1 DOWN\n"
+    "\n"
+    "Routes in main namespace:\n"
+    "\n"};
+
 struct FaultCase {
     std::string name;
     std::vector<Injection> injections;
     std::string out;
     int exitStatus;
+    const Topology* topology = &kBlue;
 };
 
 std::vector<FaultCase> faultCases() {
@@ -204,40 +235,49 @@ std::vector<FaultCase> faultCases() {
                          {at[0]},
                          "Error listing links: " + e.text + "\n",
                          1});
+        // Not asked again (only an interrupted dump is), and what it left out makes status 1.
         cases.push_back(
-            {e.call + "_" + kAddressDump.description, {at[1]}, report({.loAddress = ""}), 0});
+            {e.call + "_" + kAddressDump.description, {at[1]}, report({.loAddress = ""}), 1});
         cases.push_back({e.call + "_" + kInsideNamespace.description,
                          {at[2]},
                          report({.block = kNotFound}),
-                         0});
+                         1});
         cases.push_back(
-            {e.call + "_" + kRouteDump.description, {at[3]}, report({.mainRoutes = ""}), 0});
+            {e.call + "_" + kRouteDump.description, {at[3]}, report({.mainRoutes = ""}), 1});
         cases.push_back({e.call + "_" + kLinkLookup.description,
                          {at[4]},
                          report({.mainRoutes = "  10.9.0.0/16 via 10.200.1.2 \n"
                                                "  10.200.1.0/24  dev veth0\n"}),
-                         0});
+                         1});
     }
 
-    // The other queries inside the named namespace.
+    // The other queries inside the named namespace. Without the namespace id no veth there
+    // is taken for the peer: the index alone would as well match a decoy's.
     cases.push_back({"socket_" + kNamespaceId.description,
                      {{"socket", "error=EMFILE", inQuery("socket", kNamespaceId)}},
-                     kFull,
-                     0}); // the index alone still matches the peer
+                     report({.block = kNotFound}),
+                     1});
+    // The first id query is a-decoy's: the search goes on to b-peer, whose own id query
+    // answers, and the decoy is never named.
+    cases.push_back({"sendto_" + kNamespaceId.description + "_beside_a_decoy",
+                     {{"sendto", "error=ENOBUFS", inQuery("sendto", kNamespaceId)}},
+                     kDecoy.undisturbed,
+                     1,
+                     &kDecoy});
     cases.push_back({"recvfrom_" + kPeerAddresses.description,
                      {{"recvfrom", "error=ENOMEM", inQuery("recvfrom", kPeerAddresses)}},
                      report({.block = kPeer + kInterfaces + kNamespaceRoutes}),
-                     0});
+                     1});
     cases.push_back({"bind_" + kNamespaceRouteDump.description,
                      {{"bind", "error=EADDRINUSE", inQuery("bind", kNamespaceRouteDump)}},
                      report({.block = kPeer + kPeerAddress + kInterfaces}),
-                     0});
+                     1});
     cases.push_back({"getsockname_" + kNamespaceLookup.description,
                      {{"getsockname", "error=ENOTSOCK", inQuery("getsockname", kNamespaceLookup)}},
                      report({.block = kPeer + kPeerAddress + kInterfaces +
                                       "   Routes in namespace: blue\n"
                                       "     10.200.1.0/24  \n"}),
-                     0});
+                     1});
     // The second datagram of the link dump (its NLMSG_DONE): what came before is dropped.
     cases.push_back({"recvfrom_second_datagram_of_first_query",
                      {{"recvfrom", "error=ENOMEM", inQuery("recvfrom", kFirstQuery, 2)}},
@@ -271,7 +311,7 @@ std::vector<FaultCase> faultCases() {
                      {{"recvfrom", "error=EAGAIN", inQuery("recvfrom", kAddressDump)},
                       {"poll", "error=ENOMEM", firstUnseen("poll")}},
                      report({.loAddress = ""}),
-                     0});
+                     1});
     cases.push_back({"poll_times_out_in_" + kFirstQuery.description,
                      {{"recvfrom", "error=EAGAIN", inQuery("recvfrom", kFirstQuery)},
                       {"poll", "retval=0", firstUnseen("poll")}},
@@ -281,9 +321,11 @@ std::vector<FaultCase> faultCases() {
                      {{"sendto", "error=EAGAIN", inQuery("sendto", kRouteDump)},
                       {"poll", "retval=0", firstUnseen("poll")}},
                      report({.mainRoutes = ""}),
-                     0});
+                     1});
 
-    // The namespace files and the directory of named namespaces.
+    // The namespace files and the directory of named namespaces. A directory that cannot be
+    // read says so in a line of its own, and an entry that cannot be opened or entered is no
+    // namespace the run can look into: neither changes the status.
     cases.push_back({"openat_current_namespace",
                      {{"openat", "error=EACCES", withText("openat", "/ns/net\"")}},
                      "Error getting current namespace: permission denied\n",
@@ -334,9 +376,9 @@ std::vector<FaultCase> faultCases() {
     return cases;
 }
 
-SandboxRun tracedRun(std::vector<std::string> wrapper) {
+SandboxRun tracedRun(std::vector<std::string> wrapper, const Topology& topology = kBlue) {
     SandboxRun run;
-    run.setup = kTopology;
+    run.setup = topology.setup;
     // LeakSanitizer cannot stop the world under ptrace.
     run.env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
     run.wrapper = std::move(wrapper);
@@ -407,11 +449,13 @@ TEST_P(FaultInjection, PrintsExactlyWhatTheFailureRulesGive) {
     REQUIRE_STRACE();
     const FaultCase& fault = GetParam();
 
+    const Topology& topology = *fault.topology;
     const SandboxResult baseline =
         runInSandbox(tracedRun({*strace_, "-f", "-X", "raw", "-o", "/dev/stderr", "-e",
-                                std::string("trace=") + kTracedCalls}));
+                                std::string("trace=") + kTracedCalls},
+                               topology));
     ASSERT_TRUE(baseline.ready);
-    ASSERT_EQ(baseline.out, kFull) << describe(baseline);
+    ASSERT_EQ(baseline.out, topology.undisturbed) << describe(baseline);
     const std::vector<TracedCall> calls = parseTrace(baseline.err);
 
     std::vector<std::string> wrapper = {*strace_, "-f", "-o", "/dev/stderr"};
@@ -428,7 +472,7 @@ TEST_P(FaultInjection, PrintsExactlyWhatTheFailureRulesGive) {
     }
     wrapper.insert(wrapper.end(), {"-e", traced});
 
-    const SandboxResult result = runInSandbox(tracedRun(wrapper));
+    const SandboxResult result = runInSandbox(tracedRun(wrapper, topology));
     ASSERT_TRUE(result.ready);
     EXPECT_FALSE(result.timedOut) << describe(result);
     EXPECT_EQ(result.signal, 0) << describe(result);

@@ -1,6 +1,7 @@
 #include "fixture_bytes.hpp"
 #include "kernel/namespace_id.hpp"
 
+#include <cerrno>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <linux/net_namespace.h>
@@ -46,6 +47,45 @@ TEST(DecodeNamespaceId, MalformedOrMissingIsInvalidArgument) {
         ASSERT_FALSE(id) << what;
         EXPECT_EQ(id.error().text, "invalid argument") << what;
     }
+}
+
+// Only a kernel that has no RTM_GETNSID at all gives no id: rtnetlink answers a message type
+// it has no handler for with EOPNOTSUPP. Any other failure keeps the query failed, so the
+// veth search does not fall back to matching by index alone.
+TEST(NamespaceIdFromReply, OnlyAnUnknownRequestMeansTheKernelCannotSay) {
+    const Result<PayloadList> unknownType =
+        std::unexpected(Failure{"operation not supported", FailureKind::KernelReply, EOPNOTSUPP});
+    auto none = namespaceIdFromReply(unknownType);
+    ASSERT_TRUE(none) << none.error().text;
+    EXPECT_EQ(*none, std::nullopt);
+
+    const Failure failures[] = {
+        {"no buffer space available", FailureKind::System, ENOBUFS},
+        {"operation not supported", FailureKind::System, EOPNOTSUPP},
+        {"invalid argument", FailureKind::KernelReply, EINVAL},
+        {"invalid argument", FailureKind::Malformed},
+    };
+    for (const Failure& failure : failures) {
+        auto id = namespaceIdFromReply(std::unexpected(failure));
+        ASSERT_FALSE(id) << failure.text;
+        EXPECT_EQ(id.error().kind, failure.kind) << failure.text;
+    }
+}
+
+TEST(NamespaceIdFromReply, TheOneAnswerIsDecoded) {
+    PayloadList one;
+    const ByteVector payload = answer(3);
+    one.append(view(payload));
+    auto id = namespaceIdFromReply(one);
+    ASSERT_TRUE(id) << id.error().text;
+    EXPECT_EQ(*id, std::optional<std::int32_t>(3));
+
+    PayloadList two;
+    two.append(view(payload));
+    two.append(view(payload));
+    auto twice = namespaceIdFromReply(two);
+    ASSERT_FALSE(twice);
+    EXPECT_EQ(twice.error().text, "invalid argument");
 }
 
 } // namespace

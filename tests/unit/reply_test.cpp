@@ -133,6 +133,36 @@ TEST(TakeDatagram, EachFailureText) {
     }
 }
 
+// Whether the kernel answered with an error code decides what the report makes of a failure
+// (a link lookup answered "no such device" is no loss); a reply that breaks the rules is not
+// an answer.
+TEST(TakeDatagram, FailuresSayWhetherTheKernelAnswered) {
+    struct KindCase {
+        const char* what;
+        ByteVector datagram;
+        std::uint32_t sender;
+        FailureKind kind;
+        int errorNumber;
+    };
+    const KindCase cases[] = {
+        {"NLMSG_ERROR -19", error(-19), 0, FailureKind::KernelReply, 19},
+        {"NLMSG_ERROR -95", error(-95), 0, FailureKind::KernelReply, 95},
+        {"NLMSG_DONE -105", done(-105), 0, FailureKind::KernelReply, 105},
+        {"NLMSG_ERROR INT32_MIN", error(INT32_MIN), 0, FailureKind::KernelReply, 0},
+        {"sender is not the kernel", done(), 7, FailureKind::Malformed, 0},
+        {"another sequence number", newLink(loPayload(), NLM_F_MULTI, 5), 0, FailureKind::Malformed,
+         0},
+        {"nlmsg_len 15", with32At(done(), 0, 15), 0, FailureKind::Malformed, 0},
+    };
+    for (const auto& c : cases) {
+        Exchange exchange;
+        auto taken = exchange.take(c.datagram, c.sender);
+        ASSERT_FALSE(taken) << c.what;
+        EXPECT_EQ(taken.error().kind, c.kind) << c.what;
+        EXPECT_EQ(taken.error().errorNumber, c.errorNumber) << c.what;
+    }
+}
+
 TEST(TakeDatagram, ErrorZeroEndsTheExchange) {
     Exchange exchange;
     ASSERT_TRUE(exchange.take(error(0)));
@@ -236,6 +266,7 @@ TEST(FinishExchange, InterruptedDumpFailsAfterTheEnd) {
         auto finished = finishExchange(exchange.state);
         ASSERT_FALSE(finished) << what;
         EXPECT_EQ(finished.error().text, "results may be incomplete or inconsistent") << what;
+        EXPECT_EQ(finished.error().kind, FailureKind::Interrupted) << what;
     }
 }
 

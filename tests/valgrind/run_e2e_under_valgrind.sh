@@ -12,9 +12,10 @@ exec "$valgrind" -q --leak-check=full --error-exitcode=1 --log-file="$logs/memch
 WRAPPER
 chmod +x "$wrapper"
 
-# Cases that trace the tool with strace would trace valgrind instead.
+# Cases that trace the tool with strace would trace valgrind instead; the out-of-memory
+# case runs the unsanitized build itself under an address-space limit.
 NETINV_E2E_BINARY=$wrapper GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard \
-  "$tests" --gtest_filter='-*FaultInjection*:*VethTrace*:Churn*:Descriptors*:Sandbox*'
+  "$tests" --gtest_filter='-*FaultInjection*:*VethTrace*:Churn*:Descriptors*:Sandbox*:OutOfMemory*'
 status=$?
 
 runs=$(find "$logs" -name 'memcheck.*' | wc -l)

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "kernel/failure.hpp"
+
+// Whether the report left out something the kernel would have told. The report goes on
+// after such a loss and prints no line for it; the run then ends with status 1.
+
+// What a failed query was asked for.
+enum class Query {
+    Listing,     // links, addresses or routes: its lines are left out
+    LinkLookup,  // the device of a route line: the line loses its device piece
+    NamespaceId, // whether a veth's other end is in the starting namespace
+};
+
+// Decides, for every query of the report in this one place, whether its failure makes the
+// report incomplete.
+void noteFailure(Query query, const Failure& failure);
+
+void markIncomplete();
+[[nodiscard]] bool reportIncomplete();
