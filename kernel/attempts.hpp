@@ -6,9 +6,13 @@
 #include <cstddef>
 
 // How many exchanges one query may make in all. A dump that a change of the table
-// interrupted is asked again from the start, since its replies cannot be pieced together;
-// under a steady churn of address changes, three attempts leave a dump interrupted in about
-// one report in ten thousand.
+// interrupted is asked again from the start, since its replies cannot be pieced together.
+// Measured over 300 links while another link's address changed at a steady rate (a report
+// then makes 302 dumps), the reports left incomplete at 10, 100 and 1000 changes/s were 7%,
+// 63% and 97% with one attempt; 0%, 0.3% and 32% with two; 0%, 0% and 3% with three. Beyond
+// three the figures at 1000/s followed the load of the machine more than the count (5.6%
+// with four, 0.8% with five): the changes that are left come in bursts that attempts made
+// one right after another do not outlast, and each attempt repeats the whole dump.
 inline constexpr int exchangeAttempts = 3;
 
 // Runs `attempt`, one whole exchange given the room to receive each datagram in, and makes
@@ -19,13 +23,14 @@ inline constexpr int exchangeAttempts = 3;
 template <class Attempt>
 [[nodiscard]] auto attemptWhileRepeatable(Attempt attempt, std::size_t& room)
     -> decltype(attempt(room)) {
-    for (int made = 1;; ++made) {
-        auto outcome = attempt(room);
-        if (outcome || made == exchangeAttempts) return outcome;
+    auto outcome = attempt(room); // the one result, returned in place
+    for (int made = 1; !outcome && made < exchangeAttempts; ++made) {
         const Failure& failure = outcome.error();
         if (failure.kind == FailureKind::Truncated)
             room = std::max(room, failure.datagramLength);
         else if (failure.kind != FailureKind::Interrupted)
-            return outcome;
+            break;
+        outcome = attempt(room);
     }
+    return outcome;
 }

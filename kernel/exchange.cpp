@@ -92,10 +92,6 @@ Result<Datagram> receiveDatagram(int fd, PayloadList& payloads, std::size_t room
     }
 }
 
-void setBeforeQueryHook(BeforeQueryHook hook) {
-    beforeQuery = hook;
-}
-
 namespace {
 
 // One attempt: a fresh socket, the next sequence number, the request, its replies.
@@ -138,4 +134,8 @@ Result<PayloadList> executeRequest(const Request& request,
                                    std::optional<std::uint16_t> expectedType) {
     return attemptWhileRepeatable(
         [&](std::size_t room) { return exchangeOnce(request, expectedType, room); }, receiveRoom);
+}
+
+void setBeforeQueryHook(BeforeQueryHook hook) {
+    beforeQuery = hook;
 }

@@ -43,13 +43,13 @@ const LinkRecord* findPeer(const std::vector<LinkRecord>& remoteLinks, const Lin
         if (rl.kind != "veth" || rl.parentIndex != static_cast<std::uint32_t>(hostLink.index))
             continue;
         if (!startingNamespaceId) startingNamespaceId = namespaceIdOf(origNS);
-        const auto& id = *startingNamespaceId;
-        if (!id) {
-            noteFailure(Query::NamespaceId, id.error());
+        if (!*startingNamespaceId) {
+            noteFailure(Query::NamespaceId, startingNamespaceId->error());
             return nullptr;
         }
-        if (!*id) return &rl;
-        if (**id >= 0 && rl.parentNamespaceId == **id) return &rl;
+        const std::optional<std::int32_t> id = **startingNamespaceId;
+        if (!id) return &rl; // a kernel without namespace ids: the index alone
+        if (*id >= 0 && rl.parentNamespaceId == *id) return &rl;
     }
     return nullptr;
 }

@@ -1,5 +1,5 @@
 // Running out of memory: the unsanitized build (a sanitizer reserves far more address space
-// than any limit that would make the tool fail) under a falling RLIMIT_AS, with 2000 links
+// than any limit that would make the tool fail) under a rising RLIMIT_AS, with 600 links
 // whose dump takes a few MiB. Each limit must end in the whole report, or in the links
 // error line with status 1; never in an abort.
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kLinks = 2000;
+constexpr int kLinks = 600;
 
 // Bridges, since the kernel makes them cheaply, with fixed hardware addresses so that the
 // report is known byte for byte.
@@ -39,20 +39,22 @@ std::string fullReport() {
     return report + "Routes in main namespace:\n\n";
 }
 
-// $1 the tool. One record per limit, from 4 MiB (below what the loader needs) up.
+// $1 the tool. One record per limit, in steps of 512 KiB from 4 MiB (below what the loader
+// needs) to 20 MiB (more than the whole report needs).
+constexpr int kSteps = 33;
 constexpr const char* kSweep = R"sh(
 tool=$1
-mb=4
-while [ $mb -le 32 ]; do
-  prlimit --as=$((mb * 1048576)) "$tool" >/run/out 2>/run/err
-  echo "@@run $mb $? $(wc -c </run/out) $(wc -c </run/err)"
+kib=4096
+while [ $kib -le 20480 ]; do
+  prlimit --as=$((kib * 1024)) "$tool" >/run/out 2>/run/err
+  echo "@@run $kib $? $(wc -c </run/out) $(wc -c </run/err)"
   cat /run/out
-  mb=$((mb + 1))
+  kib=$((kib + 512))
 done
 )sh";
 
 struct LimitRun {
-    int mebibytes = 0;
+    int kibibytes = 0;
     int status = -1;
     std::string out;
     std::size_t errBytes = 0;
@@ -65,7 +67,7 @@ std::vector<LimitRun> splitRuns(const std::string& text) {
     while (std::getline(in, line)) {
         LimitRun run;
         std::size_t outBytes = 0;
-        if (std::sscanf(line.c_str(), "@@run %d %d %zu %zu", &run.mebibytes, &run.status, &outBytes,
+        if (std::sscanf(line.c_str(), "@@run %d %d %zu %zu", &run.kibibytes, &run.status, &outBytes,
                         &run.errBytes) != 4)
             continue;
         run.out.resize(outBytes);
@@ -84,18 +86,18 @@ TEST(OutOfMemory, EveryLimitGivesTheReportOrTheErrorLineAndNeverAborts) {
     sandbox.args = {"-c", kSweep, "sweep", NETINV_PLAIN_BINARY};
     sandbox.setup = bridgesSetup();
     sandbox.env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
-    sandbox.timeoutSeconds = 100;
+    sandbox.timeoutSeconds = 90;
     const SandboxResult result = runInSandbox(sandbox);
     ASSERT_TRUE(result.ready);
     ASSERT_FALSE(result.timedOut);
 
     const std::string report = fullReport();
     const std::vector<LimitRun> runs = splitRuns(result.out);
-    ASSERT_EQ(runs.size(), 29u) << result.out.substr(0, 2000);
+    ASSERT_EQ(runs.size(), static_cast<std::size_t>(kSteps)) << result.out.substr(0, 2000);
     int errorLines = 0;
     int wholeReports = 0;
     for (const LimitRun& run : runs) {
-        SCOPED_TRACE("RLIMIT_AS " + std::to_string(run.mebibytes) + " MiB, status " +
+        SCOPED_TRACE("RLIMIT_AS " + std::to_string(run.kibibytes) + " KiB, status " +
                      std::to_string(run.status) + "\n" + run.out.substr(0, 500));
         if (run.status == 127) {
             // The loader could not map the C library: the tool never ran.

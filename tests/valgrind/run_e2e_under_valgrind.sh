@@ -13,9 +13,10 @@ WRAPPER
 chmod +x "$wrapper"
 
 # Cases that trace the tool with strace would trace valgrind instead, and the cases about the
-# descriptors the tool starts with (closed, redirected) would see the wrapper's.
+# descriptors the tool starts with (closed, redirected) would see the wrapper's; the
+# out-of-memory case runs the unsanitized build itself under an address-space limit.
 NETINV_E2E_BINARY=$wrapper GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard \
-  "$tests" --gtest_filter='-*FaultInjection*:*VethTrace*:*Churn*:Descriptors*:Sandbox*:*Writes*:SlowReader*:StandardStreams*'
+  "$tests" --gtest_filter='-*FaultInjection*:*VethTrace*:*Churn*:Descriptors*:Sandbox*:OutOfMemory*:*Writes*:SlowReader*:StandardStreams*'
 status=$?
 
 runs=$(find "$logs" -name 'memcheck.*' | wc -l)
