@@ -84,7 +84,7 @@ void noteOutputFailure(int errorNumber) noexcept {
         append(description != nullptr ? description : "unknown error");
         if (line[first] >= 'A' && line[first] <= 'Z') line[first] += 'a' - 'A';
     }
-    append("\n");
+    line[length++] = '\n'; // the pieces leave room for it
     std::string_view left(line, length);
     // Should standard error fail as well, the exit status is left to tell.
     while (!left.empty()) {
