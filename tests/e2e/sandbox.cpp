@@ -304,8 +304,8 @@ SandboxResult execute(const SandboxRun& run) {
     }
 
     std::vector<std::string> setupArgs = {"/bin/sh", "-c", run.setup};
-    std::vector<std::string> setupEnv = {
-        "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin", "LC_ALL=C"};
+    // The tools a setup runs are the ones the probes found.
+    std::vector<std::string> setupEnv = {"PATH=" + toolSearchPath(), "LC_ALL=C"};
     std::vector<std::string> args = run.wrapper;
     args.push_back(run.binary);
     args.insert(args.end(), run.args.begin(), run.args.end());
@@ -374,9 +374,9 @@ std::string netinvBinary() {
     return overridden != nullptr && *overridden != '\0' ? overridden : NETINV_BINARY;
 }
 
-bool runningInCi() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && *ci != '\0';
+std::string netinvPlainBinary() {
+    const char* overridden = std::getenv("NETINV_E2E_PLAIN_BINARY");
+    return overridden != nullptr && *overridden != '\0' ? overridden : NETINV_PLAIN_BINARY;
 }
 
 SandboxResult runInSandbox(const SandboxRun& run) {
@@ -386,16 +386,30 @@ SandboxResult runInSandbox(const SandboxRun& run) {
     return result;
 }
 
-std::optional<std::string> sandboxUnavailable() {
-    static const std::optional<std::string> reason = []() -> std::optional<std::string> {
+SandboxResult runProbeInSandbox(const SandboxRun& run) {
+    return execute(run);
+}
+
+std::optional<Missing> sandboxUnavailable() {
+    static const std::optional<Missing> missing = []() -> std::optional<Missing> {
+        if (const auto ip = findTool("ip"); !ip) return ip.error();
+        if (::geteuid() != 0)
+            if (auto userNamespaces = userNamespacesMissing()) return userNamespaces;
         SandboxRun probe;
         probe.setup = "ip link show lo >/dev/null";
         probe.binary = "/bin/true";
         const SandboxResult result = execute(probe);
-        if (result.ready && result.exitStatus == 0) return std::nullopt;
-        return result.diagnostics.empty() ? describe(result) : result.diagnostics;
+        if (!result.ready || result.exitStatus != 0) {
+            std::string reason = result.diagnostics.empty() ? describe(result) : result.diagnostics;
+            while (reason.ends_with('\n'))
+                reason.pop_back();
+            return Missing{"the e2e sandbox cannot be made here: " + reason, runningInCi()};
+        }
+        for (const std::string_view kind : {"veth", "bridge"})
+            if (auto linkKind = linkKindMissing(kind)) return linkKind;
+        return std::nullopt;
     }();
-    return reason;
+    return missing;
 }
 
 std::string describe(const SandboxResult& result) {
