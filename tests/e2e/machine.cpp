@@ -12,6 +12,7 @@
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -46,6 +47,56 @@ std::optional<Missing> skipBecause(std::string reason) {
     return Missing{std::move(reason), false};
 }
 
+// Runs the command with no input and says, on one line, why it failed; nothing when it
+// exited 0.
+std::optional<std::string> commandFails(const std::vector<std::string>& command) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return std::string("pipe2: ") + std::strerror(errno);
+    std::vector<std::string> args = command;
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    char* const envp[] = {nullptr};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int devNull = ::open("/dev/null", O_RDONLY);
+        if (devNull >= 0) ::dup2(devNull, 0);
+        ::dup2(fds[1], 1);
+        ::dup2(fds[1], 2);
+        ::execve(argv[0], argv.data(), envp);
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string output;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n > 0)
+            output.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    ::close(fds[0]);
+    if (pid < 0) return std::string("fork: ") + std::strerror(errno);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return std::string("waitpid: ") + std::strerror(errno);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
+    if (const auto end = output.find('\n'); end != std::string::npos) output.resize(end);
+    return output.empty() ? "exit status " + std::to_string(WEXITSTATUS(status)) : output;
+}
+
+// A tool that is there but cannot work on this machine: strace where ptrace is refused
+// (a container's seccomp profile, Yama's ptrace_scope 3). That is the machine's choice, so
+// it is a skip even under CI.
+std::optional<Missing> unusable(std::string_view name, const std::string& path) {
+    if (name != "strace") return std::nullopt;
+    if (const auto why = commandFails({path, "-f", "-o", "/dev/null", "/bin/true"}))
+        return skipBecause("strace cannot trace here: " + *why);
+    return std::nullopt;
+}
+
 } // namespace
 
 bool runningInCi() {
@@ -69,7 +120,11 @@ const std::string& toolSearchPath() {
 
 std::expected<std::string, Missing> findTool(std::string_view name) {
     static std::mutex lock;
-    static std::map<std::string, std::optional<std::string>, std::less<>> found;
+    struct Found {
+        std::optional<std::string> path;
+        std::optional<Missing> missing; // there, but of no use here
+    };
+    static std::map<std::string, Found, std::less<>> found;
     const std::scoped_lock guard(lock);
     auto entry = found.find(name);
     if (entry == found.end()) {
@@ -86,9 +141,12 @@ std::expected<std::string, Missing> findTool(std::string_view name) {
             if (colon == std::string_view::npos) break;
             dirs.remove_prefix(colon + 1);
         }
-        entry = found.emplace(std::string(name), std::move(path)).first;
+        std::optional<Missing> missing;
+        if (path) missing = unusable(name, *path);
+        entry = found.emplace(std::string(name), Found{std::move(path), std::move(missing)}).first;
     }
-    if (entry->second) return *entry->second;
+    if (entry->second.missing) return std::unexpected(*entry->second.missing);
+    if (entry->second.path) return *entry->second.path;
     std::string reason = std::string(name) + " is not on PATH or in the system directories";
     const auto package = packageOf(name);
     if (package) reason += ": install the Debian package " + std::string(*package);

@@ -25,7 +25,8 @@ struct Missing {
 [[nodiscard]] const std::string& toolSearchPath();
 
 // The absolute path of a program found on toolSearchPath(). The prerequisites (ip, strace,
-// setpriv, capsh, valgrind) fail the case under CI when they are missing.
+// setpriv, capsh, valgrind) fail the case under CI when they are missing; strace that cannot
+// trace here is a skip.
 [[nodiscard]] std::expected<std::string, Missing> findTool(std::string_view name);
 
 // Unprivileged processes may make a user namespace.
