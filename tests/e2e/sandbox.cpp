@@ -226,15 +226,21 @@ bool makeRawPty(Fd& master, Fd& slave, std::string& error) {
     return true;
 }
 
+// Making namespaces, links and routes waits for the kernel's lock on network configuration,
+// which the whole machine shares: other suites tearing down namespaces can hold it for many
+// seconds. The namespaces and the setup get this long, apart from the binary's own time.
+constexpr auto kSetupAllowance = std::chrono::seconds(90);
+
 // Reads every stream to its end while the child runs; kills the child's process group
-// once the time is up, and anything left behind once the child itself has exited.
+// once the time is up (the setup's allowance until the binary is executed, then the
+// binary's timeoutSeconds), and anything left behind once the child itself has exited.
 // Returns whether the control stream (the last one) ended before any kill: with nothing
 // written on it, that is the mark of a successful exec.
 bool collect(pid_t pid, int pidfd, int timeoutSeconds, Fd (&streams)[4], std::string* (&sinks)[4],
              SandboxResult& result) {
     bool controlEnded = false;
     using Clock = std::chrono::steady_clock;
-    auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+    auto deadline = Clock::now() + kSetupAllowance;
     bool exited = false;
     bool killed = false;
     for (;;) {
@@ -266,7 +272,10 @@ bool collect(pid_t pid, int pidfd, int timeoutSeconds, Fd (&streams)[4], std::st
                 sinks[i]->append(buffer, static_cast<std::size_t>(n));
             else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 streams[i].reset(); // end of stream; a pty master says EIO
-                if (i == 3 && !killed) controlEnded = true;
+                if (i == 3 && !killed) {
+                    controlEnded = true;
+                    deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+                }
             }
         }
         if (fds[4].fd >= 0 && fds[4].revents != 0) {

@@ -33,6 +33,7 @@ struct SandboxRun {
     std::string binary = netinvBinary();
     // Arguments after the binary (the tool ignores them; the harness's own checks use them).
     std::vector<std::string> args;
+    // From the exec of the binary (or its wrapper); the setup before has its own allowance.
     int timeoutSeconds = 30;
 };
 
@@ -43,7 +44,7 @@ struct SandboxResult {
     bool ready = false;      // namespaces made, setup succeeded and the binary was executed
     int exitStatus = -1;     // when it exited
     int signal = 0;          // when a signal ended it
-    bool timedOut = false;   // killed after timeoutSeconds
+    bool timedOut = false;   // killed after its time was up
 };
 
 // Runs one case in private user (when not root), network and mount namespaces with a
