@@ -19,7 +19,7 @@ chmod +x "$wrapper"
 
 # Cases that trace the tool with strace would trace valgrind instead.
 NETINV_E2E_BINARY=$wrapper GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard \
-  "$tests" --gtest_filter='-*FaultInjection*:*VethTrace*:Churn*:Descriptors*:Sandbox*'
+  "$tests" --gtest_filter='-*FaultInjection*:*VethTrace*:Churn*:Descriptors*:Sandbox*:Machine*'
 status=$?
 
 runs=$(find "$logs" -name 'memcheck.*' | wc -l)
