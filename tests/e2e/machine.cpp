@@ -10,6 +10,7 @@
 #include <mutex>
 #include <pty.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -59,6 +60,12 @@ std::optional<std::string> commandFails(const std::vector<std::string>& command)
     argv.push_back(nullptr);
     char* const envp[] = {nullptr};
     const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int error = errno;
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return std::string("fork: ") + std::strerror(error);
+    }
     if (pid == 0) {
         const int devNull = ::open("/dev/null", O_RDONLY);
         if (devNull >= 0) ::dup2(devNull, 0);
@@ -78,7 +85,6 @@ std::optional<std::string> commandFails(const std::vector<std::string>& command)
             break;
     }
     ::close(fds[0]);
-    if (pid < 0) return std::string("fork: ") + std::strerror(errno);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return std::string("waitpid: ") + std::strerror(errno);
@@ -136,7 +142,10 @@ std::expected<std::string, Missing> findTool(std::string_view name) {
             // An empty entry is the current directory, which is no place to look for tools.
             if (dir.starts_with('/')) {
                 std::string candidate = std::string(dir) + "/" + std::string(name);
-                if (::access(candidate.c_str(), X_OK) == 0) path = std::move(candidate);
+                struct stat file {};
+                if (::stat(candidate.c_str(), &file) == 0 && S_ISREG(file.st_mode) &&
+                    ::access(candidate.c_str(), X_OK) == 0)
+                    path = std::move(candidate);
             }
             if (colon == std::string_view::npos) break;
             dirs.remove_prefix(colon + 1);
