@@ -340,7 +340,7 @@ SandboxRun tracedRun(std::vector<std::string> wrapper) {
     // LeakSanitizer cannot stop the world under ptrace.
     run.env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
     run.wrapper = std::move(wrapper);
-    run.timeoutSeconds = 30;
+    run.timeoutSeconds = kRunSeconds;
     return run;
 }
 

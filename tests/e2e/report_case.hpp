@@ -19,7 +19,7 @@ struct ReportCase {
     std::vector<std::string> wrapper = {};
     bool pty = false;
     // The report must end promptly; a named pipe among the entries must not hold it up.
-    int timeoutSeconds = 15;
+    int timeoutSeconds = kRunSeconds;
 };
 
 // Plain output: a pipe and no variable that forces colour.

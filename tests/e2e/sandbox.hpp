@@ -15,6 +15,12 @@
 // NETINV_E2E_PLAIN_BINARY when set, else the one built beside the tests.
 [[nodiscard]] std::string netinvPlainBinary();
 
+// How long one run of the binary may take. A report takes well under a second, but its
+// queries wait for the kernel's lock on network configuration, which the whole machine
+// shares: with other suites tearing namespaces down it was measured held for up to 33 s.
+// A hang (a named pipe opened for reading, say) lasts forever, so this still catches it.
+inline constexpr int kRunSeconds = 60;
+
 // One case: a shell script that builds the topology, then one run of the tool.
 struct SandboxRun {
     // Run by /bin/sh -c inside the fresh namespaces before the tool; its output is diagnostics.
@@ -34,7 +40,7 @@ struct SandboxRun {
     // Arguments after the binary (the tool ignores them; the harness's own checks use them).
     std::vector<std::string> args;
     // From the exec of the binary (or its wrapper); the setup before has its own allowance.
-    int timeoutSeconds = 30;
+    int timeoutSeconds = kRunSeconds;
 };
 
 struct SandboxResult {

@@ -28,7 +28,6 @@ SandboxResult traced(const std::string& strace, const std::string& setup,
     run.setup = setup;
     run.env = kTracedEnv;
     run.wrapper = straceWrapper(strace, traceSet);
-    run.timeoutSeconds = 15;
     return runInSandbox(run);
 }
 
