@@ -382,7 +382,7 @@ SandboxRun tracedRun(std::vector<std::string> wrapper, const Topology& topology 
     // LeakSanitizer cannot stop the world under ptrace.
     run.env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
     run.wrapper = std::move(wrapper);
-    run.timeoutSeconds = 30;
+    run.timeoutSeconds = kRunSeconds;
     return run;
 }
 
@@ -421,20 +421,13 @@ void PrintTo(const FaultCase& fault, std::ostream* os) {
 
 class FaultInjection : public ::testing::TestWithParam<FaultCase> {};
 
-#define REQUIRE_STRACE()                                                                           \
-    const auto strace_ = straceProgram();                                                          \
-    do {                                                                                           \
-        if (!strace_) {                                                                            \
-            if (runningInCi()) FAIL() << "strace is required under CI";                            \
-            GTEST_SKIP() << "strace is not installed";                                             \
-        }                                                                                          \
-    } while (false)
+#define REQUIRE_STRACE() REQUIRE_TOOL(strace_, "strace")
 
 TEST(FaultInjectionBaseline, UndisturbedRunUnderStracePrintsTheWholeReport) {
     REQUIRE_SANDBOX();
     REQUIRE_STRACE();
     const SandboxResult result =
-        runInSandbox(tracedRun({*strace_, "-f", "-X", "raw", "-o", "/dev/stderr", "-e",
+        runInSandbox(tracedRun({strace_, "-f", "-X", "raw", "-o", "/dev/stderr", "-e",
                                 std::string("trace=") + kTracedCalls}));
     ASSERT_TRUE(result.ready);
     EXPECT_EQ(result.out, kFull) << describe(result);
@@ -451,14 +444,14 @@ TEST_P(FaultInjection, PrintsExactlyWhatTheFailureRulesGive) {
 
     const Topology& topology = *fault.topology;
     const SandboxResult baseline =
-        runInSandbox(tracedRun({*strace_, "-f", "-X", "raw", "-o", "/dev/stderr", "-e",
+        runInSandbox(tracedRun({strace_, "-f", "-X", "raw", "-o", "/dev/stderr", "-e",
                                 std::string("trace=") + kTracedCalls},
                                topology));
     ASSERT_TRUE(baseline.ready);
     ASSERT_EQ(baseline.out, topology.undisturbed) << describe(baseline);
     const std::vector<TracedCall> calls = parseTrace(baseline.err);
 
-    std::vector<std::string> wrapper = {*strace_, "-f", "-o", "/dev/stderr"};
+    std::vector<std::string> wrapper = {strace_, "-f", "-o", "/dev/stderr"};
     std::string traced = "trace=";
     for (const Injection& injection : fault.injections) {
         const std::optional<int> ordinal = injection.where(calls);

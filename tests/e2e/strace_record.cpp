@@ -92,15 +92,9 @@ std::vector<int> arrayOfTwo(std::string_view arguments) {
 
 } // namespace
 
-std::vector<std::string> straceWrapper(std::string_view traceSet) {
-    return {"/usr/bin/strace",
-            "-f",
-            "-qq",
-            "-xx",
-            "-e",
-            "signal=none",
-            "-e",
-            "trace=" + std::string(traceSet)};
+std::vector<std::string> straceWrapper(const std::string& strace, std::string_view traceSet) {
+    return {strace, "-f",          "-qq", "-xx",
+            "-e",   "signal=none", "-e",  "trace=" + std::string(traceSet)};
 }
 
 std::vector<std::string> pathsOpenedUnder(std::string_view record, std::string_view directory) {

@@ -9,9 +9,10 @@
 #include <string_view>
 #include <vector>
 
-// strace in front of the tool, its record going to the tool's standard error. The tool's
-// own system calls only: no signal lines, no exit lines.
-[[nodiscard]] std::vector<std::string> straceWrapper(std::string_view traceSet);
+// strace (its path as REQUIRE_TOOL found it) in front of the tool, its record going to the
+// tool's standard error. The tool's own system calls only: no signal lines, no exit lines.
+[[nodiscard]] std::vector<std::string> straceWrapper(const std::string& strace,
+                                                     std::string_view traceSet);
 
 // The paths of every successful open under the given directory, in the order opened.
 [[nodiscard]] std::vector<std::string> pathsOpenedUnder(std::string_view record,

@@ -341,32 +341,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Without the privilege to switch namespaces every entry is opened, refused and skipped;
 // the rest of the report is what it is with the privilege.
-INSTANTIATE_TEST_SUITE_P(WithoutPrivilege, VethBlock,
-                         testing::Values(VethCase{"SetprivWithoutSysAdmin",
-                                                  kExampleTopology,
-                                                  {kPath},
-                                                  kExampleBefore + kNotFound + kExampleAfter,
-                                                  0,
-                                                  {"/usr/bin/setpriv", "--inh-caps=-sys_admin",
-                                                   "--bounding-set=-sys_admin"}},
-                                         VethCase{"CapshWithoutSysAdmin",
-                                                  kExampleTopology,
-                                                  {kPath},
-                                                  kExampleBefore + kNotFound + kExampleAfter,
-                                                  0,
-                                                  {"/usr/sbin/capsh", "--drop=cap_sys_admin",
-                                                   "--shell=/usr/bin/env", "--"}}),
-                         reportCaseName);
+INSTANTIATE_TEST_SUITE_P(
+    WithoutPrivilege, VethBlock,
+    testing::Values(VethCase{"SetprivWithoutSysAdmin",
+                             kExampleTopology,
+                             {kPath},
+                             kExampleBefore + kNotFound + kExampleAfter,
+                             0,
+                             {"setpriv", "--inh-caps=-sys_admin", "--bounding-set=-sys_admin"}},
+                    VethCase{"CapshWithoutSysAdmin",
+                             kExampleTopology,
+                             {kPath},
+                             kExampleBefore + kNotFound + kExampleAfter,
+                             0,
+                             {"capsh", "--drop=cap_sys_admin", "--shell=/usr/bin/env", "--"}}),
+    reportCaseName);
 
 // The second setns is the first switch back; when it fails nothing more may be printed.
-const std::vector<std::string> kSecondSetnsFails = {"/usr/bin/strace",
-                                                    "-qq",
-                                                    "-o",
-                                                    "/dev/null",
-                                                    "-e",
-                                                    "trace=setns",
-                                                    "-e",
-                                                    "inject=setns:error=EPERM:when=2"};
+const std::vector<std::string> kSecondSetnsFails = {
+    "strace", "-qq",         "-o", "/dev/null",
+    "-e",     "trace=setns", "-e", "inject=setns:error=EPERM:when=2"};
 
 // Leak detection cannot run under ptrace.
 const std::string kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";

@@ -22,19 +22,21 @@ const std::string kPairAway =
     "set -e\n"
     "ip link add veth0 index 2 address 02:00:00:00:00:01 type veth peer name veth1 index 3\n";
 
-SandboxResult traced(const std::string& setup, std::string_view traceSet) {
+SandboxResult traced(const std::string& strace, const std::string& setup,
+                     std::string_view traceSet) {
     SandboxRun run;
     run.setup = setup;
     run.env = kTracedEnv;
-    run.wrapper = straceWrapper(traceSet);
-    run.timeoutSeconds = 15;
+    run.wrapper = straceWrapper(strace, traceSet);
     return runInSandbox(run);
 }
 
 // Both ends at home: each of the two scans tries every entry, in the same order.
 TEST(VethTrace, EntriesAreOpenedInByteOrderOfTheirNames) {
     REQUIRE_SANDBOX();
-    const SandboxResult result = traced("set -e\n"
+    REQUIRE_TOOL(strace, "strace");
+    const SandboxResult result = traced(strace,
+                                        "set -e\n"
                                         "ip link add veth0 index 2 address 02:00:00:00:00:01 type "
                                         "veth peer name veth1 index 3 address 02:00:00:00:00:02\n"
                                         "ip netns add blue\n"
@@ -64,7 +66,9 @@ TEST(VethTrace, EntriesAreOpenedInByteOrderOfTheirNames) {
 
 TEST(VethTrace, ScanStopsAtTheNamespaceThatHoldsThePeer) {
     REQUIRE_SANDBOX();
-    const SandboxResult result = traced(kPairAway + "ip netns add a\n"
+    REQUIRE_TOOL(strace, "strace");
+    const SandboxResult result = traced(strace,
+                                        kPairAway + "ip netns add a\n"
                                                     "ip netns add b\n"
                                                     "ip netns add c\n"
                                                     "ip link set veth1 netns b\n",
@@ -91,7 +95,9 @@ TEST(VethTrace, ScanStopsAtTheNamespaceThatHoldsThePeer) {
 // tool holds nothing beyond the standard descriptors.
 TEST(VethTrace, NoDescriptorOutlivesTheRun) {
     REQUIRE_SANDBOX();
+    REQUIRE_TOOL(strace, "strace");
     const SandboxResult result = traced(
+        strace,
         kPairAway + "ip link add veth2 index 4 address 02:00:00:00:00:03 type veth peer name veth3 "
                     "index 5 address 02:00:00:00:00:04\n"
                     "mkdir -p /run/netns\n"
@@ -116,10 +122,11 @@ TEST(VethTrace, NoDescriptorOutlivesTheRun) {
 // The same account of a program that keeps two descriptors open shows them.
 TEST(VethTrace, DescriptorAccountSeesWhatIsLeftOpen) {
     REQUIRE_SANDBOX();
+    REQUIRE_TOOL(strace, "strace");
     SandboxRun run;
     run.binary = "/bin/sh";
     run.args = {"-c", "exec 7</dev/null 8>/dev/null; exec 9<&7; exec 7<&-; :"};
-    run.wrapper = straceWrapper(kDescriptorCalls);
+    run.wrapper = straceWrapper(strace, kDescriptorCalls);
     const SandboxResult result = runInSandbox(run);
     ASSERT_TRUE(result.ready) << describe(result);
     const DescriptorAccount account = accountDescriptors(result.err);
