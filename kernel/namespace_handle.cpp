@@ -1,11 +1,15 @@
 #include "kernel/namespace_handle.hpp"
 
 #include "kernel/error_text.hpp"
+#include "kernel/file_descriptor.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sched.h>
 #include <string>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 NamespaceHandle& NamespaceHandle::operator=(NamespaceHandle&& other) noexcept {
@@ -23,7 +27,7 @@ NamespaceHandle::~NamespaceHandle() {
 Result<NamespaceHandle> currentNamespace() {
     const std::string path =
         "/proc/" + std::to_string(::getpid()) + "/task/" + std::to_string(::gettid()) + "/ns/net";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return fail(systemErrorText(errno));
     return NamespaceHandle(fd);
 }
@@ -36,7 +40,19 @@ Result<void> closeNamespace(NamespaceHandle& handle) {
 }
 
 Result<NamespaceHandle> namespaceFromPath(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // O_PATH resolves the entry, following links as `default -> /proc/1/ns/net` needs, but opens
+    // nothing: no driver's open routine runs, no terminal can become the controlling one and
+    // a named pipe cannot hold the run up.
+    const FileDescriptor location(::open(path.c_str(), O_PATH | O_CLOEXEC | O_NOCTTY));
+    if (!location.valid()) return fail(systemErrorText(errno));
+    struct statfs fileSystem {};
+    if (::fstatfs(location.get(), &fileSystem) < 0) return fail(systemErrorText(errno));
+    if (fileSystem.f_type != NSFS_MAGIC) return fail("not a namespace file");
+    // setns refuses an O_PATH descriptor (EBADF). The reopen goes through the descriptor, not
+    // the entry's path, so it opens the very file just checked, whatever the entry names now.
+    char reopenPath[32];
+    std::snprintf(reopenPath, sizeof reopenPath, "/proc/self/fd/%d", location.get());
+    const int fd = ::open(reopenPath, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return fail(systemErrorText(errno));
     return NamespaceHandle(fd);
 }

@@ -32,8 +32,10 @@ private:
 // descriptor opened since.
 Result<void> closeNamespace(NamespaceHandle& handle);
 
-// Opens a namespace file by path without looking at its type; only entering it tells
-// whether it is a network namespace. Opened without waiting, so a named pipe cannot block.
+// Opens a namespace file by path for entering. Anything else (a terminal, a device, a
+// named pipe, an ordinary file) fails without having been opened for reading or writing: the
+// path is resolved with O_PATH, the file system checked to be the namespace one, and only
+// then is the file opened, through the O_PATH descriptor.
 [[nodiscard]] Result<NamespaceHandle> namespaceFromPath(const std::string& path);
 
 // Switches the calling thread's network namespace (and nothing else) into the handle's.
