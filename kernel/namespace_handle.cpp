@@ -9,6 +9,7 @@
 #include <linux/magic.h>
 #include <sched.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -55,6 +56,14 @@ Result<NamespaceHandle> namespaceFromPath(const std::string& path) {
     const int fd = ::open(reopenPath, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return fail(systemErrorText(errno));
     return NamespaceHandle(fd);
+}
+
+Result<bool> sameNamespace(const NamespaceHandle& one, const NamespaceHandle& other) {
+    struct stat first {};
+    struct stat second {};
+    if (::fstat(one.fd(), &first) < 0 || ::fstat(other.fd(), &second) < 0)
+        return fail(systemErrorText(errno));
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 Result<void> enterNamespace(const NamespaceHandle& handle) {

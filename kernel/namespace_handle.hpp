@@ -38,5 +38,9 @@ Result<void> closeNamespace(NamespaceHandle& handle);
 // then is the file opened, through the O_PATH descriptor.
 [[nodiscard]] Result<NamespaceHandle> namespaceFromPath(const std::string& path);
 
+// Whether both handles are on one namespace: each namespace is one inode of the namespace
+// file system, so the same device and inode mean the same namespace.
+[[nodiscard]] Result<bool> sameNamespace(const NamespaceHandle& one, const NamespaceHandle& other);
+
 // Switches the calling thread's network namespace (and nothing else) into the handle's.
 [[nodiscard]] Result<void> enterNamespace(const NamespaceHandle& handle);

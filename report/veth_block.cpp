@@ -34,8 +34,18 @@ void printInfoLine(std::string_view text, const ReportStyles& styles, std::strin
 // gives the starting one. Without that id (a kernel that cannot say) only the index is
 // compared. The id is asked of the kernel once, and only when some veth has the index: the
 // link dump before it has already made the kernel assign it if the peer is here.
+//
+// In the starting namespace itself (an entry bound to it, as `default -> /proc/1/ns/net`) the
+// peer's parent is counted where the peer is, so the kernel gives it no link namespace id.
 const LinkRecord* findPeer(const std::vector<LinkRecord>& remoteLinks, const LinkRecord& hostLink,
-                           const NamespaceHandle& origNS) {
+                           const NamespaceHandle& origNS, bool atHome) {
+    if (atHome) {
+        for (const LinkRecord& rl : remoteLinks)
+            if (rl.kind == "veth" && rl.parentIndex == static_cast<std::uint32_t>(hostLink.index) &&
+                !rl.parentNamespaceId)
+                return &rl;
+        return nullptr;
+    }
     std::optional<Result<std::int32_t>> startingNamespaceId;
     for (const LinkRecord& rl : remoteLinks) {
         if (rl.kind != "veth" || rl.parentIndex != static_cast<std::uint32_t>(hostLink.index))
@@ -84,6 +94,8 @@ Result<Visit> visitNamespace(const std::string& entry, const LinkRecord& hostLin
                              const NamespaceHandle& origNS, const ReportStyles& styles) {
     auto nsHandle = namespaceFromPath(netnsDir + entry);
     if (!nsHandle) return Visit::NotHere;
+    // An entry may be bound to the starting namespace itself, whose peers findPeer tells apart.
+    const bool atHome = sameNamespace(*nsHandle, origNS).value_or(false);
     if (!enterNamespace(*nsHandle)) {
         (void)closeNamespace(*nsHandle);
         return Visit::NotHere;
@@ -91,7 +103,7 @@ Result<Visit> visitNamespace(const std::string& entry, const LinkRecord& hostLin
 
     Visit visit = Visit::NotHere;
     if (auto remoteLinks = listLinks()) {
-        if (const LinkRecord* peer = findPeer(*remoteLinks, hostLink, origNS)) {
+        if (const LinkRecord* peer = findPeer(*remoteLinks, hostLink, origNS, atHome)) {
             printFoundBlock(entry, *peer, *remoteLinks, styles);
             visit = Visit::PeerFound;
         }
