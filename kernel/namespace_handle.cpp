@@ -40,7 +40,14 @@ Result<void> closeNamespace(NamespaceHandle& handle) {
     return {};
 }
 
-Result<NamespaceHandle> namespaceFromPath(const std::string& path) {
+Result<DescriptorDirectory> openDescriptorDirectory() {
+    FileDescriptor directory(::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
+    if (!directory.valid()) return fail(systemErrorText(errno));
+    return DescriptorDirectory{std::move(directory)};
+}
+
+Result<NamespaceHandle> namespaceFromPath(const std::string& path,
+                                          const DescriptorDirectory& descriptors) {
     // O_PATH resolves the entry, following links as `default -> /proc/1/ns/net` needs, but opens
     // nothing: no driver's open routine runs, no terminal can become the controlling one and
     // a named pipe cannot hold the run up.
@@ -51,19 +58,17 @@ Result<NamespaceHandle> namespaceFromPath(const std::string& path) {
     if (fileSystem.f_type != NSFS_MAGIC) return fail("not a namespace file");
     // setns refuses an O_PATH descriptor (EBADF). The reopen goes through the descriptor, not
     // the entry's path, so it opens the very file just checked, whatever the entry names now.
-    char reopenPath[32];
-    std::snprintf(reopenPath, sizeof reopenPath, "/proc/self/fd/%d", location.get());
-    const int fd = ::open(reopenPath, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", location.get());
+    const int fd = ::openat(descriptors.fd.get(), number, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return fail(systemErrorText(errno));
     return NamespaceHandle(fd);
 }
 
-Result<bool> sameNamespace(const NamespaceHandle& one, const NamespaceHandle& other) {
-    struct stat first {};
-    struct stat second {};
-    if (::fstat(one.fd(), &first) < 0 || ::fstat(other.fd(), &second) < 0)
-        return fail(systemErrorText(errno));
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+Result<NamespaceIdentity> namespaceIdentity(const NamespaceHandle& handle) {
+    struct stat status {};
+    if (::fstat(handle.fd(), &status) < 0) return fail(systemErrorText(errno));
+    return NamespaceIdentity{status.st_dev, status.st_ino};
 }
 
 Result<void> enterNamespace(const NamespaceHandle& handle) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "kernel/failure.hpp"
+#include "kernel/file_descriptor.hpp"
 
 #include <string>
+#include <sys/types.h>
 #include <utility>
 
 // An open descriptor on a network namespace, -1 once closed. It closes itself if its owner
@@ -32,15 +34,32 @@ private:
 // descriptor opened since.
 Result<void> closeNamespace(NamespaceHandle& handle);
 
+// The process's own /proc/self/fd, through which namespaceFromPath opens what it has
+// resolved. Held for a whole scan of the namespace directory, so that each reopen looks up
+// one name rather than walking /proc again.
+struct DescriptorDirectory {
+    FileDescriptor fd;
+};
+
+[[nodiscard]] Result<DescriptorDirectory> openDescriptorDirectory();
+
 // Opens a namespace file by path for entering. Anything else (a terminal, a device, a
 // named pipe, an ordinary file) fails without having been opened for reading or writing: the
 // path is resolved with O_PATH, the file system checked to be the namespace one, and only
-// then is the file opened, through the O_PATH descriptor.
-[[nodiscard]] Result<NamespaceHandle> namespaceFromPath(const std::string& path);
+// then is the file opened, through the O_PATH descriptor's entry in `descriptors`.
+[[nodiscard]] Result<NamespaceHandle> namespaceFromPath(const std::string& path,
+                                                        const DescriptorDirectory& descriptors);
 
-// Whether both handles are on one namespace: each namespace is one inode of the namespace
-// file system, so the same device and inode mean the same namespace.
-[[nodiscard]] Result<bool> sameNamespace(const NamespaceHandle& one, const NamespaceHandle& other);
+// A namespace as the namespace file system knows it: one inode for each namespace, so the
+// same device and inode mean the same namespace, whatever path led to it.
+struct NamespaceIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    friend bool operator==(const NamespaceIdentity&, const NamespaceIdentity&) = default;
+};
+
+// The identity of the handle's namespace, by fstat.
+[[nodiscard]] Result<NamespaceIdentity> namespaceIdentity(const NamespaceHandle& handle);
 
 // Switches the calling thread's network namespace (and nothing else) into the handle's.
 [[nodiscard]] Result<void> enterNamespace(const NamespaceHandle& handle);

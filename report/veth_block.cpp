@@ -89,13 +89,27 @@ void printFoundBlock(const std::string& entry, const LinkRecord& peer,
 
 enum class Visit { NotHere, PeerFound };
 
+// What a scan opens once for all its entries.
+struct Scan {
+    DescriptorDirectory descriptors;
+    // origNS's, when known: an entry may be bound to the starting namespace itself, whose
+    // peers findPeer tells apart.
+    std::optional<NamespaceIdentity> home;
+};
+
+bool isHome(const NamespaceHandle& nsHandle, const Scan& scan) {
+    if (!scan.home) return false;
+    const auto identity = namespaceIdentity(nsHandle);
+    return identity && *identity == *scan.home;
+}
+
 // One entry: open, enter, look, close, switch back, in that order.
 Result<Visit> visitNamespace(const std::string& entry, const LinkRecord& hostLink,
-                             const NamespaceHandle& origNS, const ReportStyles& styles) {
-    auto nsHandle = namespaceFromPath(netnsDir + entry);
+                             const NamespaceHandle& origNS, const Scan& scan,
+                             const ReportStyles& styles) {
+    auto nsHandle = namespaceFromPath(netnsDir + entry, scan.descriptors);
     if (!nsHandle) return Visit::NotHere;
-    // An entry may be bound to the starting namespace itself, whose peers findPeer tells apart.
-    const bool atHome = sameNamespace(*nsHandle, origNS).value_or(false);
+    const bool atHome = isHome(*nsHandle, scan);
     if (!enterNamespace(*nsHandle)) {
         (void)closeNamespace(*nsHandle);
         return Visit::NotHere;
@@ -114,6 +128,22 @@ Result<Visit> visitNamespace(const std::string& entry, const LinkRecord& hostLin
     return visit;
 }
 
+// Every entry in byte order until one holds the peer; whether one did. Without the
+// descriptor directory no entry could be opened, so each would be skipped.
+Result<bool> scanEntries(const std::vector<std::string>& entries, const LinkRecord& hostLink,
+                         const NamespaceHandle& origNS, const ReportStyles& styles) {
+    auto descriptors = openDescriptorDirectory();
+    if (!descriptors) return false;
+    Scan scan{std::move(*descriptors), std::nullopt};
+    if (auto identity = namespaceIdentity(origNS)) scan.home = *identity;
+    for (const std::string& entry : entries) {
+        auto visit = visitNamespace(entry, hostLink, origNS, scan, styles);
+        if (!visit) return std::unexpected(visit.error());
+        if (*visit == Visit::PeerFound) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Result<void> searchVethPeer(const LinkRecord& hostLink, const NamespaceHandle& origNS,
@@ -121,13 +151,10 @@ Result<void> searchVethPeer(const LinkRecord& hostLink, const NamespaceHandle& o
     printInfoLine("Veth interface", styles);
     bool peerFound = false;
     if (auto entries = listNamespaceEntries(netnsDir)) {
-        for (const std::string& entry : *entries) {
-            auto visit = visitNamespace(entry, hostLink, origNS, styles);
-            if (!visit) return std::unexpected(visit.error());
-            if (*visit == Visit::PeerFound) {
-                peerFound = true;
-                break;
-            }
+        if (!entries->empty()) {
+            auto found = scanEntries(*entries, hostLink, origNS, styles);
+            if (!found) return std::unexpected(found.error());
+            peerFound = *found;
         }
     } else {
         printInfoLine("Could not scan netns dir", styles);

@@ -32,7 +32,7 @@ ip route add 10.9.0.0/16 via 10.200.1.2
 
 // The traced calls of the baseline: every call an injection may point at.
 constexpr const char* kTracedCalls =
-    "socket,fcntl,bind,sendto,getsockname,recvfrom,poll,openat,newfstatat,getdents64,setns";
+    "socket,fcntl,bind,sendto,getsockname,recvfrom,poll,openat,newfstatat,fstatfs,getdents64,setns";
 
 // The report's pieces in this topology.
 const std::string kLo = "lo   65536 UP\n";
@@ -321,6 +321,29 @@ std::vector<FaultCase> faultCases() {
     cases.push_back({"openat_of_entry",
                      {{"openat", "error=EACCES", withText("openat", "\"/var/run/netns/blue\"")}},
                      report({.block = kNotFound}),
+                     0});
+    // An entry is resolved with O_PATH, its file system checked, then opened for setns through
+    // /proc/self/fd, which each scan opens once. Without its identity (fstat) an entry cannot
+    // be told to be the starting namespace, and blue, which is not, is still found.
+    cases.push_back({"openat_descriptor_directory",
+                     {{"openat", "error=EMFILE", withText("openat", "\"/proc/self/fd\"")}},
+                     report({.block = kNotFound}),
+                     0});
+    cases.push_back({"fstat_of_starting_namespace",
+                     {{"newfstatat", "error=EIO", after("newfstatat", "\"/proc/self/fd\"")}},
+                     kFull,
+                     0});
+    cases.push_back({"fstatfs_of_entry",
+                     {{"fstatfs", "error=EIO", withText("fstatfs", "", 1)}},
+                     report({.block = kNotFound}),
+                     0});
+    cases.push_back({"openat_reopen_of_entry",
+                     {{"openat", "error=EACCES", after("openat", "\"/var/run/netns/blue\"")}},
+                     report({.block = kNotFound}),
+                     0});
+    cases.push_back({"fstat_of_entry",
+                     {{"newfstatat", "error=EIO", after("newfstatat", "fstatfs(")}},
+                     kFull,
                      0});
     cases.push_back({"setns_into_namespace",
                      {{"setns", "error=EPERM", withText("setns", "", 1)}},
