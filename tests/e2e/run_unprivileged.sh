@@ -6,6 +6,7 @@
 set -eu
 suite=$1
 tool=$2
+hangup=${3:-}
 
 skip() {
     echo "skipped: $1"
@@ -33,6 +34,10 @@ chmod 755 "$dir"
 cp "$suite" "$dir/e2e_tests"
 cp "$tool" "$dir/netinv"
 chmod 755 "$dir/e2e_tests" "$dir/netinv"
+if [ -n "$hangup" ]; then
+    cp "$hangup" "$dir/terminal_hangup"
+    chmod 755 "$dir/terminal_hangup"
+fi
 
 as_nobody() {
     setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups "$@"
@@ -45,5 +50,6 @@ as_nobody test -x "$dir/e2e_tests" -a -x "$dir/netinv" || {
 
 cd "$dir"
 status=0
-NETINV_E2E_BINARY="$dir/netinv" as_nobody "$dir/e2e_tests" || status=$?
+NETINV_E2E_BINARY="$dir/netinv" NETINV_E2E_TERMINAL_HANGUP=${hangup:+$dir/terminal_hangup} \
+    as_nobody "$dir/e2e_tests" || status=$?
 exit "$status"
