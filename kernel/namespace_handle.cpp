@@ -40,35 +40,46 @@ Result<void> closeNamespace(NamespaceHandle& handle) {
     return {};
 }
 
-Result<DescriptorDirectory> openDescriptorDirectory() {
-    FileDescriptor directory(::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
-    if (!directory.valid()) return fail(systemErrorText(errno));
-    return DescriptorDirectory{std::move(directory)};
+namespace {
+
+Result<NamespaceIdentity> identityOf(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) < 0) return fail(systemErrorText(errno));
+    return NamespaceIdentity{status.st_dev, status.st_ino};
 }
 
-Result<NamespaceHandle> namespaceFromPath(const std::string& path,
-                                          const DescriptorDirectory& descriptors) {
+} // namespace
+
+Result<NamespaceScan> startNamespaceScan(const NamespaceHandle& origNS) {
+    struct statfs fileSystem {};
+    if (::fstatfs(origNS.fd(), &fileSystem) < 0) return fail(systemErrorText(errno));
+    if (fileSystem.f_type != NSFS_MAGIC) return fail("not a namespace file");
+    auto home = identityOf(origNS.fd());
+    if (!home) return std::unexpected(home.error());
+    FileDescriptor descriptors(
+        ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
+    if (!descriptors.valid()) return fail(systemErrorText(errno));
+    return NamespaceScan{std::move(descriptors), *home};
+}
+
+Result<ScannedNamespace> namespaceFromPath(const std::string& path, const NamespaceScan& scan) {
     // O_PATH resolves the entry, following links as `default -> /proc/1/ns/net` needs, but opens
     // nothing: no driver's open routine runs, no terminal can become the controlling one and
     // a named pipe cannot hold the run up.
     const FileDescriptor location(::open(path.c_str(), O_PATH | O_CLOEXEC | O_NOCTTY));
     if (!location.valid()) return fail(systemErrorText(errno));
-    struct statfs fileSystem {};
-    if (::fstatfs(location.get(), &fileSystem) < 0) return fail(systemErrorText(errno));
-    if (fileSystem.f_type != NSFS_MAGIC) return fail("not a namespace file");
+    // The namespace file system is one superblock: its files, and only they, have the device
+    // of origNS, which the scan has checked to be on it.
+    const auto identity = identityOf(location.get());
+    if (!identity) return std::unexpected(identity.error());
+    if (identity->device != scan.home.device) return fail("not a namespace file");
     // setns refuses an O_PATH descriptor (EBADF). The reopen goes through the descriptor, not
     // the entry's path, so it opens the very file just checked, whatever the entry names now.
     char number[16];
     std::snprintf(number, sizeof number, "%d", location.get());
-    const int fd = ::openat(descriptors.fd.get(), number, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::openat(scan.descriptors.get(), number, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return fail(systemErrorText(errno));
-    return NamespaceHandle(fd);
-}
-
-Result<NamespaceIdentity> namespaceIdentity(const NamespaceHandle& handle) {
-    struct stat status {};
-    if (::fstat(handle.fd(), &status) < 0) return fail(systemErrorText(errno));
-    return NamespaceIdentity{status.st_dev, status.st_ino};
+    return ScannedNamespace{NamespaceHandle(fd), *identity};
 }
 
 Result<void> enterNamespace(const NamespaceHandle& handle) {

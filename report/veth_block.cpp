@@ -89,29 +89,17 @@ void printFoundBlock(const std::string& entry, const LinkRecord& peer,
 
 enum class Visit { NotHere, PeerFound };
 
-// What a scan opens once for all its entries.
-struct Scan {
-    DescriptorDirectory descriptors;
-    // origNS's, when known: an entry may be bound to the starting namespace itself, whose
-    // peers findPeer tells apart.
-    std::optional<NamespaceIdentity> home;
-};
-
-bool isHome(const NamespaceHandle& nsHandle, const Scan& scan) {
-    if (!scan.home) return false;
-    const auto identity = namespaceIdentity(nsHandle);
-    return identity && *identity == *scan.home;
-}
-
 // One entry: open, enter, look, close, switch back, in that order.
 Result<Visit> visitNamespace(const std::string& entry, const LinkRecord& hostLink,
-                             const NamespaceHandle& origNS, const Scan& scan,
+                             const NamespaceHandle& origNS, const NamespaceScan& scan,
                              const ReportStyles& styles) {
-    auto nsHandle = namespaceFromPath(netnsDir + entry, scan.descriptors);
-    if (!nsHandle) return Visit::NotHere;
-    const bool atHome = isHome(*nsHandle, scan);
-    if (!enterNamespace(*nsHandle)) {
-        (void)closeNamespace(*nsHandle);
+    auto scanned = namespaceFromPath(netnsDir + entry, scan);
+    if (!scanned) return Visit::NotHere;
+    NamespaceHandle& nsHandle = scanned->handle;
+    // An entry may be bound to the starting namespace itself, whose peers findPeer tells apart.
+    const bool atHome = scanned->identity == scan.home;
+    if (!enterNamespace(nsHandle)) {
+        (void)closeNamespace(nsHandle);
         return Visit::NotHere;
     }
 
@@ -123,21 +111,19 @@ Result<Visit> visitNamespace(const std::string& entry, const LinkRecord& hostLin
         }
     }
 
-    (void)closeNamespace(*nsHandle);
+    (void)closeNamespace(nsHandle);
     if (auto back = enterNamespace(origNS); !back) return std::unexpected(back.error());
     return visit;
 }
 
-// Every entry in byte order until one holds the peer; whether one did. Without the
-// descriptor directory no entry could be opened, so each would be skipped.
+// Every entry in byte order until one holds the peer; whether one did. A scan that cannot
+// start could open no entry, so each would be skipped.
 Result<bool> scanEntries(const std::vector<std::string>& entries, const LinkRecord& hostLink,
                          const NamespaceHandle& origNS, const ReportStyles& styles) {
-    auto descriptors = openDescriptorDirectory();
-    if (!descriptors) return false;
-    Scan scan{std::move(*descriptors), std::nullopt};
-    if (auto identity = namespaceIdentity(origNS)) scan.home = *identity;
+    const auto scan = startNamespaceScan(origNS);
+    if (!scan) return false;
     for (const std::string& entry : entries) {
-        auto visit = visitNamespace(entry, hostLink, origNS, scan, styles);
+        auto visit = visitNamespace(entry, hostLink, origNS, *scan, styles);
         if (!visit) return std::unexpected(visit.error());
         if (*visit == Visit::PeerFound) return true;
     }

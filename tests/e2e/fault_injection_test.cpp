@@ -322,28 +322,29 @@ std::vector<FaultCase> faultCases() {
                      {{"openat", "error=EACCES", withText("openat", "\"/var/run/netns/blue\"")}},
                      report({.block = kNotFound}),
                      0});
-    // An entry is resolved with O_PATH, its file system checked, then opened for setns through
-    // /proc/self/fd, which each scan opens once. Without its identity (fstat) an entry cannot
-    // be told to be the starting namespace, and blue, which is not, is still found.
+    // A scan checks origNS with fstatfs, takes its identity with fstat and opens /proc/self/fd;
+    // without any of these no entry can be opened. An entry is resolved with O_PATH, found by
+    // fstat to be on the namespace file system, then opened for setns through /proc/self/fd.
+    cases.push_back({"fstatfs_of_starting_namespace",
+                     {{"fstatfs", "error=EIO", withText("fstatfs", "", 1)}},
+                     report({.block = kNotFound}),
+                     0});
+    cases.push_back({"fstat_of_starting_namespace",
+                     {{"newfstatat", "error=EIO", after("newfstatat", "fstatfs(")}},
+                     report({.block = kNotFound}),
+                     0});
     cases.push_back({"openat_descriptor_directory",
                      {{"openat", "error=EMFILE", withText("openat", "\"/proc/self/fd\"")}},
                      report({.block = kNotFound}),
                      0});
-    cases.push_back({"fstat_of_starting_namespace",
-                     {{"newfstatat", "error=EIO", after("newfstatat", "\"/proc/self/fd\"")}},
-                     kFull,
-                     0});
-    cases.push_back({"fstatfs_of_entry",
-                     {{"fstatfs", "error=EIO", withText("fstatfs", "", 1)}},
-                     report({.block = kNotFound}),
-                     0});
+    cases.push_back(
+        {"fstat_of_entry",
+         {{"newfstatat", "error=EIO", after("newfstatat", "openat(-100, \"/var/run/netns/blue\"")}},
+         report({.block = kNotFound}),
+         0});
     cases.push_back({"openat_reopen_of_entry",
                      {{"openat", "error=EACCES", after("openat", "\"/var/run/netns/blue\"")}},
                      report({.block = kNotFound}),
-                     0});
-    cases.push_back({"fstat_of_entry",
-                     {{"newfstatat", "error=EIO", after("newfstatat", "fstatfs(")}},
-                     kFull,
                      0});
     cases.push_back({"setns_into_namespace",
                      {{"setns", "error=EPERM", withText("setns", "", 1)}},
