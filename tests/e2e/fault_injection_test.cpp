@@ -32,7 +32,7 @@ ip route add 10.9.0.0/16 via 10.200.1.2
 
 // The traced calls of the baseline: every call an injection may point at.
 constexpr const char* kTracedCalls =
-    "socket,fcntl,bind,sendto,getsockname,recvfrom,poll,openat,newfstatat,getdents64,setns";
+    "socket,fcntl,bind,sendto,getsockname,recvfrom,poll,openat,newfstatat,fstatfs,getdents64,setns";
 
 // The report's pieces in this topology.
 const std::string kLo = "lo   65536 UP\n";
@@ -362,6 +362,30 @@ std::vector<FaultCase> faultCases() {
          0});
     cases.push_back({"openat_of_entry",
                      {{"openat", "error=EACCES", withText("openat", "\"/var/run/netns/blue\"")}},
+                     report({.block = kNotFound}),
+                     0});
+    // A scan checks origNS with fstatfs, takes its identity with fstat and opens /proc/self/fd;
+    // without any of these no entry can be opened. An entry is resolved with O_PATH, found by
+    // fstat to be on the namespace file system, then opened for setns through /proc/self/fd.
+    cases.push_back({"fstatfs_of_starting_namespace",
+                     {{"fstatfs", "error=EIO", withText("fstatfs", "", 1)}},
+                     report({.block = kNotFound}),
+                     0});
+    cases.push_back({"fstat_of_starting_namespace",
+                     {{"newfstatat", "error=EIO", after("newfstatat", "fstatfs(")}},
+                     report({.block = kNotFound}),
+                     0});
+    cases.push_back({"openat_descriptor_directory",
+                     {{"openat", "error=EMFILE", withText("openat", "\"/proc/self/fd\"")}},
+                     report({.block = kNotFound}),
+                     0});
+    cases.push_back(
+        {"fstat_of_entry",
+         {{"newfstatat", "error=EIO", after("newfstatat", "openat(-100, \"/var/run/netns/blue\"")}},
+         report({.block = kNotFound}),
+         0});
+    cases.push_back({"openat_reopen_of_entry",
+                     {{"openat", "error=EACCES", after("openat", "\"/var/run/netns/blue\"")}},
                      report({.block = kNotFound}),
                      0});
     cases.push_back({"setns_into_namespace",

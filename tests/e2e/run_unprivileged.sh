@@ -3,9 +3,10 @@
 # every run proves both ways of making the sandbox: plain namespaces as root, and a user
 # namespace for everybody else. The binaries are copied to a fresh directory that nobody can
 # reach, wherever the build tree lives. Exit status 77 means skipped.
-# Arguments: e2e test binary, tool, unsanitized tool, shard, shards.
+# Arguments: e2e test binary, tool, unsanitized tool, shard, shards, and optionally the
+# terminal hang-up helper.
 set -eu
-suite=$1 tool=$2 plain=$3 shard=$4 shards=$5
+suite=$1 tool=$2 plain=$3 shard=$4 shards=$5 hangup=${6:-}
 . "$(dirname "$0")/machine.sh"
 
 [ "$(id -u)" = 0 ] || skip "not root, so the suite itself already ran in a user namespace"
@@ -23,6 +24,10 @@ cp "$suite" "$dir/e2e_tests"
 cp "$tool" "$dir/netinv"
 cp "$plain" "$dir/netinv_plain"
 chmod 755 "$dir/e2e_tests" "$dir/netinv" "$dir/netinv_plain"
+if [ -n "$hangup" ]; then
+    cp "$hangup" "$dir/terminal_hangup"
+    chmod 755 "$dir/terminal_hangup"
+fi
 
 as_nobody() {
     "$setpriv" --reuid=nobody --regid="$(id -g nobody)" --clear-groups "$@"
@@ -40,5 +45,6 @@ why=$(as_nobody "$unshare" --user --map-root-user --net true 2>&1) ||
 cd "$dir"
 status=0
 NETINV_E2E_BINARY="$dir/netinv" NETINV_E2E_PLAIN_BINARY="$dir/netinv_plain" \
+    NETINV_E2E_TERMINAL_HANGUP=${hangup:+$dir/terminal_hangup} \
     GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard as_nobody "$dir/e2e_tests" || status=$?
 exit "$status"

@@ -18,6 +18,17 @@
 [[nodiscard]] std::vector<std::string> pathsOpenedUnder(std::string_view record,
                                                         std::string_view directory);
 
+// One successful open as the record shows it.
+struct OpenCall {
+    std::string directory; // openat's first argument as written (AT_FDCWD, 4); empty for open
+    std::string path;
+    std::string flags; // as strace writes them: O_RDONLY|O_CLOEXEC|O_PATH
+    int fd = -1;       // the descriptor it returned
+};
+
+// Every successful open, openat and openat2, in the order made.
+[[nodiscard]] std::vector<OpenCall> successfulOpens(std::string_view record);
+
 struct DescriptorAccount {
     std::set<int> openAtExit; // every descriptor above 2 still open at exit_group
     int created = 0;          // descriptors above 2 that were handed out, to show it saw them
