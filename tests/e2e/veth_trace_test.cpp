@@ -101,7 +101,8 @@ TEST(VethTrace, ScanStopsAtTheNamespaceThatHoldsThePeer) {
 TEST(VethTrace, OnlyNamespaceFilesAreOpenedWithoutOPath) {
     REQUIRE_SANDBOX();
     REQUIRE_TOOL(strace, "strace");
-    const SandboxResult result = traced(strace, kPairAway + "mkdir -p /run/netns\n"
+    const SandboxResult result = traced(strace,
+                                        kPairAway + "mkdir -p /run/netns\n"
                                                     "echo text > /run/netns/a-file\n"
                                                     "mkdir /run/netns/b-dir\n"
                                                     "mkfifo /run/netns/c-fifo\n"
