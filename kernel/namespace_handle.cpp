@@ -1,11 +1,16 @@
 #include "kernel/namespace_handle.hpp"
 
 #include "kernel/allocation_guard.hpp"
+#include "kernel/file_descriptor.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sched.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 NamespaceHandle& NamespaceHandle::operator=(NamespaceHandle&& other) noexcept {
@@ -24,7 +29,7 @@ Result<NamespaceHandle> currentNamespace() {
     return guardAllocation([]() -> Result<NamespaceHandle> {
         const std::string path = "/proc/" + std::to_string(::getpid()) + "/task/" +
                                  std::to_string(::gettid()) + "/ns/net";
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) return systemFailure(errno);
         return NamespaceHandle(fd);
     });
@@ -37,10 +42,46 @@ Result<void> closeNamespace(NamespaceHandle& handle) {
     return {};
 }
 
-Result<NamespaceHandle> namespaceFromPath(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+namespace {
+
+Result<NamespaceIdentity> identityOf(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) < 0) return systemFailure(errno);
+    return NamespaceIdentity{status.st_dev, status.st_ino};
+}
+
+} // namespace
+
+Result<NamespaceScan> startNamespaceScan(const NamespaceHandle& origNS) {
+    struct statfs fileSystem {};
+    if (::fstatfs(origNS.fd(), &fileSystem) < 0) return systemFailure(errno);
+    if (fileSystem.f_type != NSFS_MAGIC) return fail("not a namespace file");
+    auto home = identityOf(origNS.fd());
+    if (!home) return std::unexpected(home.error());
+    FileDescriptor descriptors(
+        ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
+    if (!descriptors.valid()) return systemFailure(errno);
+    return NamespaceScan{std::move(descriptors), *home};
+}
+
+Result<ScannedNamespace> namespaceFromPath(const std::string& path, const NamespaceScan& scan) {
+    // O_PATH resolves the entry, following links as `default -> /proc/1/ns/net` needs, but opens
+    // nothing: no driver's open routine runs, no terminal can become the controlling one and
+    // a named pipe cannot hold the run up.
+    const FileDescriptor location(::open(path.c_str(), O_PATH | O_CLOEXEC | O_NOCTTY));
+    if (!location.valid()) return systemFailure(errno);
+    // The namespace file system is one superblock: its files, and only they, have the device
+    // of origNS, which the scan has checked to be on it.
+    const auto identity = identityOf(location.get());
+    if (!identity) return std::unexpected(identity.error());
+    if (identity->device != scan.home.device) return fail("not a namespace file");
+    // setns refuses an O_PATH descriptor (EBADF). The reopen goes through the descriptor, not
+    // the entry's path, so it opens the very file just checked, whatever the entry names now.
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", location.get());
+    const int fd = ::openat(scan.descriptors.get(), number, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return systemFailure(errno);
-    return NamespaceHandle(fd);
+    return ScannedNamespace{NamespaceHandle(fd), *identity};
 }
 
 Result<void> enterNamespace(const NamespaceHandle& handle) {

@@ -3,9 +3,13 @@
 #include <string>
 #include <string_view>
 
-// A name from the kernel or the namespace directory, safe to put on a terminal: each control
-// byte (0x00-0x1f, 0x7f, and both bytes of a UTF-8 C1 control C2 80..C2 9f) becomes \xHH,
-// so that whoever chose the name cannot move the cursor or send the terminal commands.
+// A name from the kernel or the namespace directory, safe to put on a terminal and naming
+// exactly one string. Well-formed UTF-8 prints as it is, except that each byte of these
+// becomes \xHH in lower-case hex: every byte of an ill-formed sequence (a lone continuation
+// byte such as 0x9b, a truncated sequence, an overlong form, a surrogate, anything above
+// U+10FFFF, 0xc0, 0xc1, 0xf5-0xff); the C0 controls, DEL and the C1 controls U+0080-U+009F;
+// the bidirectional controls U+202A-U+202E and U+2066-U+2069; and the backslash itself, so
+// that a printed \x always stands for an escape.
 [[nodiscard]] std::string printableName(std::string_view name);
 
 // The same text appended to a line being built.

@@ -36,8 +36,18 @@ void printInfoLine(std::string_view text, const ReportStyles& styles, std::strin
 // compared; when the id cannot be had otherwise, no veth here is taken for the peer. The id
 // is asked of the kernel once, and only when some veth has the index: the link dump before
 // it has already made the kernel assign it if the peer is here.
+//
+// In the starting namespace itself (an entry bound to it, as `default -> /proc/1/ns/net`) the
+// peer's parent is counted where the peer is, so the kernel gives it no link namespace id.
 const LinkRecord* findPeer(const std::vector<LinkRecord>& remoteLinks, const LinkRecord& hostLink,
-                           const NamespaceHandle& origNS) {
+                           const NamespaceHandle& origNS, bool atHome) {
+    if (atHome) {
+        for (const LinkRecord& rl : remoteLinks)
+            if (rl.kind == "veth" && rl.parentIndex == static_cast<std::uint32_t>(hostLink.index) &&
+                !rl.parentNamespaceId)
+                return &rl;
+        return nullptr;
+    }
     std::optional<Result<std::optional<std::int32_t>>> startingNamespaceId;
     for (const LinkRecord& rl : remoteLinks) {
         if (rl.kind != "veth" || rl.parentIndex != static_cast<std::uint32_t>(hostLink.index))
@@ -91,17 +101,21 @@ enum class Visit { NotHere, PeerFound };
 
 // One entry: open, enter, look, close, switch back, in that order.
 Result<Visit> visitNamespace(const std::string& entry, const LinkRecord& hostLink,
-                             const NamespaceHandle& origNS, const ReportStyles& styles) {
-    auto nsHandle = namespaceFromPath(netnsDir + entry);
-    if (!nsHandle) return Visit::NotHere;
-    if (!enterNamespace(*nsHandle)) {
-        (void)closeNamespace(*nsHandle);
+                             const NamespaceHandle& origNS, const NamespaceScan& scan,
+                             const ReportStyles& styles) {
+    auto scanned = namespaceFromPath(netnsDir + entry, scan);
+    if (!scanned) return Visit::NotHere;
+    NamespaceHandle& nsHandle = scanned->handle;
+    // An entry may be bound to the starting namespace itself, whose peers findPeer tells apart.
+    const bool atHome = scanned->identity == scan.home;
+    if (!enterNamespace(nsHandle)) {
+        (void)closeNamespace(nsHandle);
         return Visit::NotHere;
     }
 
     Visit visit = Visit::NotHere;
     if (auto remoteLinks = listLinks()) {
-        if (const LinkRecord* peer = findPeer(*remoteLinks, hostLink, origNS)) {
+        if (const LinkRecord* peer = findPeer(*remoteLinks, hostLink, origNS, atHome)) {
             printFoundBlock(entry, *peer, *remoteLinks, styles);
             visit = Visit::PeerFound;
         }
@@ -109,9 +123,23 @@ Result<Visit> visitNamespace(const std::string& entry, const LinkRecord& hostLin
         noteFailure(Query::Listing, remoteLinks.error());
     }
 
-    (void)closeNamespace(*nsHandle);
+    (void)closeNamespace(nsHandle);
     if (auto back = enterNamespace(origNS); !back) return std::unexpected(back.error());
     return visit;
+}
+
+// Every entry in byte order until one holds the peer; whether one did. A scan that cannot
+// start could open no entry, so each would be skipped.
+Result<bool> scanEntries(const std::vector<std::string>& entries, const LinkRecord& hostLink,
+                         const NamespaceHandle& origNS, const ReportStyles& styles) {
+    const auto scan = startNamespaceScan(origNS);
+    if (!scan) return false;
+    for (const std::string& entry : entries) {
+        auto visit = visitNamespace(entry, hostLink, origNS, *scan, styles);
+        if (!visit) return std::unexpected(visit.error());
+        if (*visit == Visit::PeerFound) return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -121,13 +149,10 @@ Result<void> searchVethPeer(const LinkRecord& hostLink, const NamespaceHandle& o
     printInfoLine("Veth interface", styles);
     bool peerFound = false;
     if (auto entries = listNamespaceEntries(netnsDir)) {
-        for (const std::string& entry : *entries) {
-            auto visit = visitNamespace(entry, hostLink, origNS, styles);
-            if (!visit) return std::unexpected(visit.error());
-            if (*visit == Visit::PeerFound) {
-                peerFound = true;
-                break;
-            }
+        if (!entries->empty()) {
+            auto found = scanEntries(*entries, hostLink, origNS, styles);
+            if (!found) return std::unexpected(found.error());
+            peerFound = *found;
         }
     } else {
         printInfoLine("Could not scan netns dir", styles);

@@ -68,15 +68,15 @@ const ReportCase addressCases[] = {
                        "Routes in main namespace:\n"
                        "\n",
     },
+    // The kernel takes a peer address on any link: IFA_LOCAL is this side, IFA_ADDRESS the peer.
     {
         .name = "PointToPointShowsTheLocalSide",
-        // A tun device has no hardware address: the field is one space.
-        .setup = "ip tuntap add dev tun0 mode tun\n"
-                 "ip addr add 10.0.0.1 peer 10.0.0.2/32 dev tun0\n",
+        .setup = "ip link add br0 address 02:00:00:00:00:01 type bridge\n"
+                 "ip addr add 10.0.0.1 peer 10.0.0.2/32 dev br0\n",
         .env = plainEnv,
         .expectedOut = "lo   65536 DOWN\n"
                        "\n"
-                       "tun0   1500 DOWN\n"
+                       "br0  02:00:00:00:00:01 1500 DOWN\n"
                        "   10.0.0.1/32\n"
                        "\n"
                        "Routes in main namespace:\n"
@@ -84,12 +84,12 @@ const ReportCase addressCases[] = {
     },
     {
         .name = "PointToPointIgnoresThePeersPrefixLength",
-        .setup = "ip tuntap add dev tun0 mode tun\n"
-                 "ip addr add 10.0.0.5 peer 10.0.0.6/30 dev tun0\n",
+        .setup = "ip link add br0 address 02:00:00:00:00:01 type bridge\n"
+                 "ip addr add 10.0.0.5 peer 10.0.0.6/30 dev br0\n",
         .env = plainEnv,
         .expectedOut = "lo   65536 DOWN\n"
                        "\n"
-                       "tun0   1500 DOWN\n"
+                       "br0  02:00:00:00:00:01 1500 DOWN\n"
                        "   10.0.0.5/32\n"
                        "\n"
                        "Routes in main namespace:\n"

@@ -52,6 +52,7 @@ class ColourLevel : public testing::TestWithParam<ColourCase> {};
 TEST_P(ColourLevel, ShowsInEveryStyledPiece) {
     REQUIRE_SANDBOX();
     const ColourCase& c = GetParam();
+    if (c.pty) REQUIRE_MACHINE(ptyMissing());
     SandboxRun run;
     run.setup = kTopology;
     run.pty = c.pty;
@@ -183,6 +184,7 @@ class VethColour : public testing::TestWithParam<ColourCase> {};
 TEST_P(VethColour, ShowsInTheVethBlock) {
     REQUIRE_SANDBOX();
     const ColourCase& c = GetParam();
+    if (c.pty) REQUIRE_MACHINE(ptyMissing());
     SandboxRun run;
     run.setup = kVethTopology;
     run.pty = c.pty;

@@ -17,6 +17,7 @@ constexpr int kNamespaces = 20;
 
 TEST(Descriptors, OnlyTheStandardThreeAreOpenAtExitAfterTwentyNamespaces) {
     REQUIRE_SANDBOX();
+    REQUIRE_TOOL(strace, "strace");
     SandboxRun run;
     // Twenty veths, each with its peer in its own namespace, and entries that are no
     // namespace at all, so that every way an entry is opened, entered, skipped and closed runs.
@@ -36,7 +37,7 @@ mkfifo /run/netns/pipe
 ln -s /nowhere /run/netns/dangling
 )";
     run.env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
-    run.wrapper = straceWrapper(kDescriptorCalls);
+    run.wrapper = straceWrapper(strace, kDescriptorCalls);
     run.timeoutSeconds = 60;
     const SandboxResult result = runInSandbox(run);
     ASSERT_TRUE(result.ready);

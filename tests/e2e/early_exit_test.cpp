@@ -21,14 +21,10 @@ void PrintTo(const EarlyExitCase& c, std::ostream* os) {
 
 // A system call of the link dump failing with the given error number.
 std::vector<std::string> failing(const std::string& call, const std::string& error) {
-    return {"/usr/bin/strace",
-            "-f",
-            "-o",
-            "/dev/null",
-            "-e",
-            "trace=" + call,
-            "-e",
-            "inject=" + call + ":error=" + error};
+    return {"strace", "-f",
+            "-o",     "/dev/null",
+            "-e",     "trace=" + call,
+            "-e",     "inject=" + call + ":error=" + error};
 }
 
 class EarlyExit : public testing::TestWithParam<EarlyExitCase> {};
@@ -39,6 +35,7 @@ TEST_P(EarlyExit, PrintsOneLineAndFails) {
     SandboxRun run;
     run.setup = c.setup;
     run.wrapper = c.wrapper;
+    REQUIRE_PROGRAM_OF(run.wrapper);
     // Leak checking cannot run under ptrace, nor without /proc/PID.
     run.env = {"ASAN_OPTIONS=detect_leaks=0"};
     expectRun(runInSandbox(run), c.expected, 1);
@@ -72,9 +69,9 @@ INSTANTIATE_TEST_SUITE_P(Failures, EarlyExit, testing::ValuesIn(kEarlyExitCases)
 TEST(EarlyExitWithoutProc, PrintsOneLineAndFails) {
     REQUIRE_SANDBOX();
     // The sanitizer runtime reads /proc/self as it starts, so this case runs the build
-    // without it; the rerun as another user cannot reach the build tree, and skips.
+    // without it (the rerun as another user runs its own copy).
     SandboxRun run;
-    run.binary = NETINV_PLAIN_BINARY;
+    run.binary = netinvPlainBinary();
     if (::access(run.binary.c_str(), X_OK) != 0)
         GTEST_SKIP() << "the unsanitized build is out of reach: " << run.binary;
     run.setup = kHideProc;

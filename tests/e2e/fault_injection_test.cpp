@@ -32,7 +32,7 @@ ip route add 10.9.0.0/16 via 10.200.1.2
 
 // The traced calls of the baseline: every call an injection may point at.
 constexpr const char* kTracedCalls =
-    "socket,fcntl,bind,sendto,getsockname,recvfrom,poll,openat,newfstatat,getdents64,setns";
+    "socket,fcntl,bind,sendto,getsockname,recvfrom,poll,openat,newfstatat,fstatfs,getdents64,setns";
 
 // The report's pieces in this topology.
 const std::string kLo = "lo   65536 UP\n";
@@ -364,6 +364,30 @@ std::vector<FaultCase> faultCases() {
                      {{"openat", "error=EACCES", withText("openat", "\"/var/run/netns/blue\"")}},
                      report({.block = kNotFound}),
                      0});
+    // A scan checks origNS with fstatfs, takes its identity with fstat and opens /proc/self/fd;
+    // without any of these no entry can be opened. An entry is resolved with O_PATH, found by
+    // fstat to be on the namespace file system, then opened for setns through /proc/self/fd.
+    cases.push_back({"fstatfs_of_starting_namespace",
+                     {{"fstatfs", "error=EIO", withText("fstatfs", "", 1)}},
+                     report({.block = kNotFound}),
+                     0});
+    cases.push_back({"fstat_of_starting_namespace",
+                     {{"newfstatat", "error=EIO", after("newfstatat", "fstatfs(")}},
+                     report({.block = kNotFound}),
+                     0});
+    cases.push_back({"openat_descriptor_directory",
+                     {{"openat", "error=EMFILE", withText("openat", "\"/proc/self/fd\"")}},
+                     report({.block = kNotFound}),
+                     0});
+    cases.push_back(
+        {"fstat_of_entry",
+         {{"newfstatat", "error=EIO", after("newfstatat", "openat(-100, \"/var/run/netns/blue\"")}},
+         report({.block = kNotFound}),
+         0});
+    cases.push_back({"openat_reopen_of_entry",
+                     {{"openat", "error=EACCES", after("openat", "\"/var/run/netns/blue\"")}},
+                     report({.block = kNotFound}),
+                     0});
     cases.push_back({"setns_into_namespace",
                      {{"setns", "error=EPERM", withText("setns", "", 1)}},
                      report({.block = kNotFound}),
@@ -382,7 +406,7 @@ SandboxRun tracedRun(std::vector<std::string> wrapper, const Topology& topology 
     // LeakSanitizer cannot stop the world under ptrace.
     run.env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
     run.wrapper = std::move(wrapper);
-    run.timeoutSeconds = 30;
+    run.timeoutSeconds = kRunSeconds;
     return run;
 }
 
@@ -421,20 +445,13 @@ void PrintTo(const FaultCase& fault, std::ostream* os) {
 
 class FaultInjection : public ::testing::TestWithParam<FaultCase> {};
 
-#define REQUIRE_STRACE()                                                                           \
-    const auto strace_ = straceProgram();                                                          \
-    do {                                                                                           \
-        if (!strace_) {                                                                            \
-            if (runningInCi()) FAIL() << "strace is required under CI";                            \
-            GTEST_SKIP() << "strace is not installed";                                             \
-        }                                                                                          \
-    } while (false)
+#define REQUIRE_STRACE() REQUIRE_TOOL(strace_, "strace")
 
 TEST(FaultInjectionBaseline, UndisturbedRunUnderStracePrintsTheWholeReport) {
     REQUIRE_SANDBOX();
     REQUIRE_STRACE();
     const SandboxResult result =
-        runInSandbox(tracedRun({*strace_, "-f", "-X", "raw", "-o", "/dev/stderr", "-e",
+        runInSandbox(tracedRun({strace_, "-f", "-X", "raw", "-o", "/dev/stderr", "-e",
                                 std::string("trace=") + kTracedCalls}));
     ASSERT_TRUE(result.ready);
     EXPECT_EQ(result.out, kFull) << describe(result);
@@ -451,14 +468,14 @@ TEST_P(FaultInjection, PrintsExactlyWhatTheFailureRulesGive) {
 
     const Topology& topology = *fault.topology;
     const SandboxResult baseline =
-        runInSandbox(tracedRun({*strace_, "-f", "-X", "raw", "-o", "/dev/stderr", "-e",
+        runInSandbox(tracedRun({strace_, "-f", "-X", "raw", "-o", "/dev/stderr", "-e",
                                 std::string("trace=") + kTracedCalls},
                                topology));
     ASSERT_TRUE(baseline.ready);
     ASSERT_EQ(baseline.out, topology.undisturbed) << describe(baseline);
     const std::vector<TracedCall> calls = parseTrace(baseline.err);
 
-    std::vector<std::string> wrapper = {*strace_, "-f", "-o", "/dev/stderr"};
+    std::vector<std::string> wrapper = {strace_, "-f", "-o", "/dev/stderr"};
     std::string traced = "trace=";
     for (const Injection& injection : fault.injections) {
         const std::optional<int> ordinal = injection.where(calls);

@@ -7,7 +7,6 @@
 #include "sandbox.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 
@@ -22,17 +21,13 @@ void PrintTo(const LinkCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-// Creating tun and tap devices opens /dev/net/tun, which only root may open here.
-bool tunUsable() {
-    return ::access("/dev/net/tun", R_OK | W_OK) == 0;
-}
-
 class LinkLines : public testing::TestWithParam<LinkCase> {};
 
 TEST_P(LinkLines, PrintsEachLinkThenTheRouteHeading) {
     REQUIRE_SANDBOX();
     const LinkCase& c = GetParam();
-    if (c.needsTun && !tunUsable()) GTEST_SKIP() << "/dev/net/tun cannot be opened by this user";
+    // Making tun and tap devices opens /dev/net/tun, which only root may open on many machines.
+    if (c.needsTun) REQUIRE_MACHINE(tunMissing());
     SandboxRun run;
     run.setup = c.setup;
     expectRun(runInSandbox(run), c.expected, 0);

@@ -1,9 +1,11 @@
 // Names the kernel and the namespace directory hand over are printed with their control
 // bytes escaped, so that no interface or namespace name can drive the operator's terminal.
 
+#include "report_case.hpp"
 #include "sandbox.hpp"
 
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -49,5 +51,102 @@ Routes in main namespace:
     EXPECT_EQ(result.exitStatus, 0) << describe(result);
     EXPECT_EQ(result.err, "");
 }
+
+// The namespace is named n, 0x9b (the 8-bit CSI, here a lone continuation byte), 0xff, a
+// backslash, U+202E RIGHT-TO-LEFT OVERRIDE, z. The host veth is named in Cyrillic letters,
+// which print as they are; its peer p\x41 followed by 0xc0 spells an escape it is not and
+// ends in a byte that begins no UTF-8 sequence.
+const std::string kMisleadingNames = R"(
+set -e
+ns=$(printf 'n\233\377\\\342\200\256z')
+host=$(printf '\320\261\321\200\320\270\320\264\320\266')
+peer=$(printf 'p\\x41\300')
+ip netns add "$ns"
+ip link add "$host" address 02:00:00:00:00:01 type veth peer name "$peer" address 02:00:00:00:00:02 netns "$ns"
+ip link set "$host" up
+ip addr add 10.8.0.1/24 dev "$host"
+ip -n "$ns" addr add 10.8.0.2/24 dev "$peer"
+ip -n "$ns" link set "$peer" up
+)";
+
+const std::string kHost = "\xd0\xb1\xd1\x80\xd0\xb8\xd0\xb4\xd0\xb6";
+const std::string kPeer = "p\\x5cx41\\xc0";
+const std::string kNamespace = "n\\x9b\\xff\\x5c\\xe2\\x80\\xaez";
+
+class MisleadingNames : public testing::TestWithParam<ReportCase> {};
+
+TEST_P(MisleadingNames, PrintByteForByteAsTheEscapingRuleSays) {
+    REQUIRE_SANDBOX();
+    expectReport(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlainAndColoured, MisleadingNames,
+    testing::Values(
+        ReportCase{"Plain", kMisleadingNames, plainEnv,
+                   "lo   65536 DOWN\n"
+                   "\n" +
+                       kHost +
+                       "  02:00:00:00:00:01 1500 UP\n"
+                       "   10.8.0.1/24\n"
+                       "   Veth interface\n"
+                       "   Peer in namespace: " +
+                       kNamespace + " as " + kPeer +
+                       "\n"
+                       "      10.8.0.2/24\n"
+                       "   Interfaces in namespace: " +
+                       kNamespace +
+                       "\n"
+                       "     lo DOWN\n"
+                       "     " +
+                       kPeer +
+                       " UP\n"
+                       "        10.8.0.2/24\n"
+                       "   Routes in namespace: " +
+                       kNamespace +
+                       "\n"
+                       "     10.8.0.0/24  dev " +
+                       kPeer +
+                       "\n"
+                       "\n"
+                       "Routes in main namespace:\n"
+                       "  10.8.0.0/24  dev " +
+                       kHost +
+                       "\n"
+                       "\n"},
+        ReportCase{
+            "Basic16", kMisleadingNames, basic16Env,
+            "\x1b[1;94mlo\x1b[0m \x1b[2m \x1b[0m\x1b[2m 65536\x1b[0m \x1b[91mDOWN\x1b[0m\n"
+            "\n"
+            "\x1b[1;94m" +
+                kHost +
+                "\x1b[0m \x1b[2m 02:00:00:00:00:01\x1b[0m\x1b[2m 1500\x1b[0m \x1b[92mUP\x1b[0m\n"
+                "   \x1b[91m10.8.0.1/24\x1b[0m\n"
+                "   \x1b[94mVeth interface\x1b[0m\n"
+                "   \x1b[94mPeer in namespace:\x1b[0m " +
+                kNamespace + " as " + kPeer +
+                "\n"
+                "      \x1b[91m10.8.0.2/24\x1b[0m\n"
+                "   \x1b[94mInterfaces in namespace:\x1b[0m " +
+                kNamespace +
+                "\n"
+                "     \x1b[1;94mlo\x1b[0m \x1b[91mDOWN\x1b[0m\n"
+                "     \x1b[1;94m" +
+                kPeer +
+                "\x1b[0m \x1b[92mUP\x1b[0m\n"
+                "        \x1b[91m10.8.0.2/24\x1b[0m\n"
+                "   \x1b[94mRoutes in namespace:\x1b[0m " +
+                kNamespace +
+                "\n"
+                "     10.8.0.0/24  dev " +
+                kPeer +
+                "\n"
+                "\n"
+                "\x1b[1;94mRoutes in main namespace:\x1b[0m\n"
+                "  10.8.0.0/24  dev " +
+                kHost +
+                "\n"
+                "\n"}),
+    reportCaseName);
 
 } // namespace

@@ -15,10 +15,11 @@ struct ReportCase {
     std::vector<std::string> env;
     std::string expectedOut;
     int expectedStatus = 0;
+    // Its program is named bare ("strace") and found on the machine when the case runs.
     std::vector<std::string> wrapper = {};
     bool pty = false;
     // The report must end promptly; a named pipe among the entries must not hold it up.
-    int timeoutSeconds = 15;
+    int timeoutSeconds = kRunSeconds;
 };
 
 // Plain output: a pipe and no variable that forces colour.
@@ -44,7 +45,9 @@ inline void expectReport(const ReportCase& reportCase) {
     run.setup = reportCase.setup;
     run.env = reportCase.env;
     run.wrapper = reportCase.wrapper;
+    REQUIRE_PROGRAM_OF(run.wrapper);
     run.pty = reportCase.pty;
+    if (run.pty) REQUIRE_MACHINE(ptyMissing());
     run.timeoutSeconds = reportCase.timeoutSeconds;
     const SandboxResult result = runInSandbox(run);
     ASSERT_TRUE(result.ready) << describe(result);

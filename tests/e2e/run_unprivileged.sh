@@ -1,29 +1,19 @@
 #!/bin/sh
-# Reruns the e2e suite as the user nobody when the suite runs as root, so that every run
-# proves both ways of making the sandbox: plain namespaces as root, and a user namespace
-# for everybody else. The binaries are copied to a fresh directory that nobody can reach,
-# wherever the build tree lives. Exit status 77 means skipped.
+# Reruns a shard of the e2e suite as the user nobody when the suite runs as root, so that
+# every run proves both ways of making the sandbox: plain namespaces as root, and a user
+# namespace for everybody else. The binaries are copied to a fresh directory that nobody can
+# reach, wherever the build tree lives. Exit status 77 means skipped.
+# Arguments: e2e test binary, tool, unsanitized tool, shard, shards, and optionally the
+# terminal hang-up helper.
 set -eu
-suite=$1
-tool=$2
-
-skip() {
-    echo "skipped: $1"
-    exit 77
-}
-
-fail() {
-    echo "$1" >&2
-    exit 1
-}
+suite=$1 tool=$2 plain=$3 shard=$4 shards=$5 hangup=${6:-}
+. "$(dirname "$0")/machine.sh"
 
 [ "$(id -u)" = 0 ] || skip "not root, so the suite itself already ran in a user namespace"
-command -v setpriv >/dev/null 2>&1 || {
-    [ -n "${CI:-}" ] && fail "setpriv is missing: the unprivileged run is required under CI"
-    skip "setpriv is missing"
-}
+require_tool setpriv setpriv util-linux
+require_tool unshare unshare util-linux
 id nobody >/dev/null 2>&1 || {
-    [ -n "${CI:-}" ] && fail "there is no user nobody: the unprivileged run is required under CI"
+    in_ci && fail "there is no user nobody: the unprivileged run is required under CI"
     skip "there is no user nobody"
 }
 
@@ -32,18 +22,29 @@ trap 'rm -rf "$dir"' EXIT
 chmod 755 "$dir"
 cp "$suite" "$dir/e2e_tests"
 cp "$tool" "$dir/netinv"
-chmod 755 "$dir/e2e_tests" "$dir/netinv"
+cp "$plain" "$dir/netinv_plain"
+chmod 755 "$dir/e2e_tests" "$dir/netinv" "$dir/netinv_plain"
+if [ -n "$hangup" ]; then
+    cp "$hangup" "$dir/terminal_hangup"
+    chmod 755 "$dir/terminal_hangup"
+fi
 
 as_nobody() {
-    setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups "$@"
+    "$setpriv" --reuid=nobody --regid="$(id -g nobody)" --clear-groups "$@"
 }
 
-as_nobody test -x "$dir/e2e_tests" -a -x "$dir/netinv" || {
-    [ -n "${CI:-}" ] && fail "nobody cannot execute binaries under $dir"
+as_nobody test -x "$dir/e2e_tests" -a -x "$dir/netinv" -a -x "$dir/netinv_plain" || {
+    in_ci && fail "nobody cannot execute binaries under $dir"
     skip "nobody cannot execute binaries under $dir"
 }
+# Whether an ordinary user may make a user namespace is the machine's choice; where it may
+# not, only root can run the suite, and this rerun has nothing to prove.
+why=$(as_nobody "$unshare" --user --map-root-user --net true 2>&1) ||
+    skip "nobody cannot make a user namespace here: $why"
 
 cd "$dir"
 status=0
-NETINV_E2E_BINARY="$dir/netinv" as_nobody "$dir/e2e_tests" || status=$?
+NETINV_E2E_BINARY="$dir/netinv" NETINV_E2E_PLAIN_BINARY="$dir/netinv_plain" \
+    NETINV_E2E_TERMINAL_HANGUP=${hangup:+$dir/terminal_hangup} \
+    GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard as_nobody "$dir/e2e_tests" || status=$?
 exit "$status"

@@ -226,15 +226,21 @@ bool makeRawPty(Fd& master, Fd& slave, std::string& error) {
     return true;
 }
 
+// Making namespaces, links and routes waits for the kernel's lock on network configuration,
+// which the whole machine shares: other suites tearing down namespaces can hold it for many
+// seconds. The namespaces and the setup get this long, apart from the binary's own time.
+constexpr auto kSetupAllowance = std::chrono::seconds(90);
+
 // Reads every stream to its end while the child runs; kills the child's process group
-// once the time is up, and anything left behind once the child itself has exited.
+// once the time is up (the setup's allowance until the binary is executed, then the
+// binary's timeoutSeconds), and anything left behind once the child itself has exited.
 // Returns whether the control stream (the last one) ended before any kill: with nothing
 // written on it, that is the mark of a successful exec.
 bool collect(pid_t pid, int pidfd, int timeoutSeconds, Fd (&streams)[4], std::string* (&sinks)[4],
              SandboxResult& result) {
     bool controlEnded = false;
     using Clock = std::chrono::steady_clock;
-    auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+    auto deadline = Clock::now() + kSetupAllowance;
     bool exited = false;
     bool killed = false;
     for (;;) {
@@ -266,7 +272,10 @@ bool collect(pid_t pid, int pidfd, int timeoutSeconds, Fd (&streams)[4], std::st
                 sinks[i]->append(buffer, static_cast<std::size_t>(n));
             else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 streams[i].reset(); // end of stream; a pty master says EIO
-                if (i == 3 && !killed) controlEnded = true;
+                if (i == 3 && !killed) {
+                    controlEnded = true;
+                    deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+                }
             }
         }
         if (fds[4].fd >= 0 && fds[4].revents != 0) {
@@ -304,8 +313,8 @@ SandboxResult execute(const SandboxRun& run) {
     }
 
     std::vector<std::string> setupArgs = {"/bin/sh", "-c", run.setup};
-    std::vector<std::string> setupEnv = {
-        "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin", "LC_ALL=C"};
+    // The tools a setup runs are the ones the probes found.
+    std::vector<std::string> setupEnv = {"PATH=" + toolSearchPath(), "LC_ALL=C"};
     std::vector<std::string> args = run.wrapper;
     args.push_back(run.binary);
     args.insert(args.end(), run.args.begin(), run.args.end());
@@ -374,9 +383,9 @@ std::string netinvBinary() {
     return overridden != nullptr && *overridden != '\0' ? overridden : NETINV_BINARY;
 }
 
-bool runningInCi() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && *ci != '\0';
+std::string netinvPlainBinary() {
+    const char* overridden = std::getenv("NETINV_E2E_PLAIN_BINARY");
+    return overridden != nullptr && *overridden != '\0' ? overridden : NETINV_PLAIN_BINARY;
 }
 
 SandboxResult runInSandbox(const SandboxRun& run) {
@@ -386,16 +395,30 @@ SandboxResult runInSandbox(const SandboxRun& run) {
     return result;
 }
 
-std::optional<std::string> sandboxUnavailable() {
-    static const std::optional<std::string> reason = []() -> std::optional<std::string> {
+SandboxResult runProbeInSandbox(const SandboxRun& run) {
+    return execute(run);
+}
+
+std::optional<Missing> sandboxUnavailable() {
+    static const std::optional<Missing> missing = []() -> std::optional<Missing> {
+        if (const auto ip = findTool("ip"); !ip) return ip.error();
+        if (::geteuid() != 0)
+            if (auto userNamespaces = userNamespacesMissing()) return userNamespaces;
         SandboxRun probe;
         probe.setup = "ip link show lo >/dev/null";
         probe.binary = "/bin/true";
         const SandboxResult result = execute(probe);
-        if (result.ready && result.exitStatus == 0) return std::nullopt;
-        return result.diagnostics.empty() ? describe(result) : result.diagnostics;
+        if (!result.ready || result.exitStatus != 0) {
+            std::string reason = result.diagnostics.empty() ? describe(result) : result.diagnostics;
+            while (reason.ends_with('\n'))
+                reason.pop_back();
+            return Missing{"the e2e sandbox cannot be made here: " + reason, runningInCi()};
+        }
+        for (const std::string_view kind : {"veth", "bridge"})
+            if (auto linkKind = linkKindMissing(kind)) return linkKind;
+        return std::nullopt;
     }();
-    return reason;
+    return missing;
 }
 
 std::string describe(const SandboxResult& result) {

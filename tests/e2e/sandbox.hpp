@@ -1,5 +1,7 @@
 #pragma once
 
+#include "machine.hpp"
+
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -8,6 +10,16 @@
 // The path of the tool under test: NETINV_E2E_BINARY when set (the rerun as an
 // unprivileged user runs a copy outside the build tree), else the one built beside the tests.
 [[nodiscard]] std::string netinvBinary();
+
+// The build without sanitizers, for the cases a sanitizer runtime cannot start in:
+// NETINV_E2E_PLAIN_BINARY when set, else the one built beside the tests.
+[[nodiscard]] std::string netinvPlainBinary();
+
+// How long one run of the binary may take. A report takes well under a second, but its
+// queries wait for the kernel's lock on network configuration, which the whole machine
+// shares: with other suites tearing namespaces down it was measured held for up to 33 s.
+// A hang (a named pipe opened for reading, say) lasts forever, so this still catches it.
+inline constexpr int kRunSeconds = 60;
 
 // One case: a shell script that builds the topology, then one run of the tool.
 struct SandboxRun {
@@ -27,7 +39,8 @@ struct SandboxRun {
     std::string binary = netinvBinary();
     // Arguments after the binary (the tool ignores them; the harness's own checks use them).
     std::vector<std::string> args;
-    int timeoutSeconds = 30;
+    // From the exec of the binary (or its wrapper); the setup before has its own allowance.
+    int timeoutSeconds = kRunSeconds;
 };
 
 struct SandboxResult {
@@ -37,7 +50,7 @@ struct SandboxResult {
     bool ready = false;      // namespaces made, setup succeeded and the binary was executed
     int exitStatus = -1;     // when it exited
     int signal = 0;          // when a signal ended it
-    bool timedOut = false;   // killed after timeoutSeconds
+    bool timedOut = false;   // killed after its time was up
 };
 
 // Runs one case in private user (when not root), network and mount namespaces with a
@@ -45,10 +58,13 @@ struct SandboxResult {
 // test failure with the diagnostics, and comes back with ready false.
 [[nodiscard]] SandboxResult runInSandbox(const SandboxRun& run);
 
-// Why the namespaces cannot be made here, or nothing when they can. Probed once.
-[[nodiscard]] std::optional<std::string> sandboxUnavailable();
+// The same run for the harness's own probes: a case that could not be made is no failure.
+[[nodiscard]] SandboxResult runProbeInSandbox(const SandboxRun& run);
 
-[[nodiscard]] bool runningInCi();
+// What keeps the sandbox from being made here, or nothing when it can be: iproute2, user
+// namespaces when not root, the namespaces themselves, and the link kinds every case may
+// use (veth, bridge). Probed once.
+[[nodiscard]] std::optional<Missing> sandboxUnavailable();
 
 // Setup steps, meant to come last, that take /proc away from the binary. The first hides
 // all of it. The second keeps only /proc/self, which a sanitizer runtime reads for its
@@ -65,13 +81,6 @@ inline constexpr const char* kHideProcButSelf =
 // on standard error.
 void expectRun(const SandboxResult& result, const std::string& out, int exitStatus);
 
-// A case that needs the sandbox fails loudly under CI and is skipped elsewhere.
-#define REQUIRE_SANDBOX()                                                                          \
-    do {                                                                                           \
-        if (const auto reason_ = sandboxUnavailable()) {                                           \
-            if (runningInCi())                                                                     \
-                FAIL() << "the e2e sandbox is required under CI: " << *reason_;                    \
-            else                                                                                   \
-                GTEST_SKIP() << "the e2e sandbox cannot be made here: " << *reason_;               \
-        }                                                                                          \
-    } while (false)
+// A case that needs the sandbox: skipped, or failed under CI when it is the tools or the
+// namespaces (not a permission only root has) that are missing.
+#define REQUIRE_SANDBOX() REQUIRE_MACHINE(sandboxUnavailable())

@@ -20,8 +20,9 @@ SandboxRun shell(std::string script) {
 
 TEST(Sandbox, FreshNetworkNamespaceHoldsOnlyTheLoopbackDevice) {
     REQUIRE_SANDBOX();
+    REQUIRE_TOOL(ip, "ip");
     SandboxRun run;
-    run.binary = "/usr/sbin/ip";
+    run.binary = ip;
     run.args = {"-br", "link"};
     const SandboxResult result = runInSandbox(run);
     EXPECT_EQ(result.out, "lo               DOWN           00:00:00:00:00:00 <LOOPBACK> \n");
@@ -30,9 +31,10 @@ TEST(Sandbox, FreshNetworkNamespaceHoldsOnlyTheLoopbackDevice) {
 
 TEST(Sandbox, SetupBuildsTheTopologyTheBinarySees) {
     REQUIRE_SANDBOX();
+    REQUIRE_TOOL(ip, "ip");
     SandboxRun run;
     run.setup = "ip link add br7 address 02:00:00:00:00:07 type bridge";
-    run.binary = "/usr/sbin/ip";
+    run.binary = ip;
     run.args = {"-br", "link"};
     const SandboxResult result = runInSandbox(run);
     EXPECT_EQ(result.out,
@@ -95,6 +97,7 @@ TEST(Sandbox, PipeIsNoTerminal) {
 
 TEST(Sandbox, PseudoTerminalIsATerminalThatKeepsLineFeeds) {
     REQUIRE_SANDBOX();
+    REQUIRE_MACHINE(ptyMissing());
     SandboxRun run = shell("[ -t 1 ] && [ ! -t 0 ] && printf 'one\\ntwo\\r\\n\\033[0m\\n'");
     run.pty = true;
     const SandboxResult result = runInSandbox(run);
@@ -137,6 +140,7 @@ TEST(Sandbox, StdoutWithoutReaderRaisesSigpipe) {
 
 TEST(Sandbox, LeavesNoDescriptorOpenInTheTestProcess) {
     REQUIRE_SANDBOX();
+    REQUIRE_MACHINE(ptyMissing());
     const auto openDescriptors = [] {
         return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
                              std::filesystem::directory_iterator{});
@@ -218,16 +222,12 @@ TEST(Sandbox, SetupCanHideProcButSelf) {
 
 TEST(Sandbox, StraceCanDenyNetlinkSockets) {
     REQUIRE_SANDBOX();
+    REQUIRE_TOOL(strace, "strace");
+    REQUIRE_TOOL(ip, "ip");
     SandboxRun run;
-    run.wrapper = {"/usr/bin/strace",
-                   "-f",
-                   "-o",
-                   "/dev/null",
-                   "-e",
-                   "trace=socket",
-                   "-e",
-                   "inject=socket:error=EAFNOSUPPORT"};
-    run.binary = "/usr/sbin/ip";
+    run.wrapper = {strace, "-f",           "-o", "/dev/null",
+                   "-e",   "trace=socket", "-e", "inject=socket:error=EAFNOSUPPORT"};
+    run.binary = ip;
     run.args = {"link"};
     const SandboxResult result = runInSandbox(run);
     EXPECT_EQ(result.out, "");

@@ -1,8 +1,9 @@
 #include "strace_calls.hpp"
 
+#include "machine.hpp"
+
 #include <charconv>
 #include <map>
-#include <unistd.h>
 
 namespace {
 
@@ -51,9 +52,8 @@ std::optional<long> numberAfter(std::string_view line, std::string_view key) {
 } // namespace
 
 std::optional<std::string> straceProgram() {
-    for (const char* path : {"/usr/bin/strace", "/bin/strace", "/usr/local/bin/strace"})
-        if (::access(path, X_OK) == 0) return std::string(path);
-    return std::nullopt;
+    const auto strace = findTool("strace");
+    return strace ? std::optional<std::string>(*strace) : std::nullopt;
 }
 
 std::vector<TracedCall> parseTrace(std::string_view trace) {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-// Where strace lives, or nothing when it is not installed.
+// Where strace lives (found as findTool finds it), or nothing when it is not installed.
 [[nodiscard]] std::optional<std::string> straceProgram();
 
 // One system call of a trace written by `strace -f -X raw`.

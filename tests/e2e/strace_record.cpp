@@ -92,15 +92,9 @@ std::vector<int> arrayOfTwo(std::string_view arguments) {
 
 } // namespace
 
-std::vector<std::string> straceWrapper(std::string_view traceSet) {
-    return {"/usr/bin/strace",
-            "-f",
-            "-qq",
-            "-xx",
-            "-e",
-            "signal=none",
-            "-e",
-            "trace=" + std::string(traceSet)};
+std::vector<std::string> straceWrapper(const std::string& strace, std::string_view traceSet) {
+    return {strace, "-f",          "-qq", "-xx",
+            "-e",   "signal=none", "-e",  "trace=" + std::string(traceSet)};
 }
 
 std::vector<std::string> pathsOpenedUnder(std::string_view record, std::string_view directory) {
@@ -114,6 +108,31 @@ std::vector<std::string> pathsOpenedUnder(std::string_view record, std::string_v
             paths.push_back(std::move(*path));
     }
     return paths;
+}
+
+std::vector<OpenCall> successfulOpens(std::string_view record) {
+    std::vector<OpenCall> opens;
+    for (const std::string_view line : lines(record)) {
+        const auto call = parseLine(line);
+        if (!call || !isOpen(call->name) || call->name == "creat") continue;
+        const auto fd = leadingNumber(call->result);
+        if (!fd || *fd < 0) continue;
+        auto path = firstString(call->arguments);
+        if (!path) continue;
+        OpenCall open{{}, std::move(*path), {}, static_cast<int>(*fd)};
+        const std::string_view arguments = call->arguments;
+        const auto quote = arguments.find('"');
+        if (call->name != "open" && quote >= 2) open.directory = arguments.substr(0, quote - 2);
+        // After the path's closing quote: ", FLAGS" and, for openat2 or O_CREAT, more.
+        const auto afterPath = arguments.find("\", ", quote + 1);
+        if (afterPath != std::string_view::npos) {
+            std::string_view flags = arguments.substr(afterPath + 3);
+            flags = flags.substr(0, flags.find(", "));
+            open.flags = std::string(flags);
+        }
+        opens.push_back(std::move(open));
+    }
+    return opens;
 }
 
 DescriptorAccount accountDescriptors(std::string_view record) {

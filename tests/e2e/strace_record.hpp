@@ -9,13 +9,25 @@
 #include <string_view>
 #include <vector>
 
-// strace in front of the tool, its record going to the tool's standard error. The tool's
-// own system calls only: no signal lines, no exit lines.
-[[nodiscard]] std::vector<std::string> straceWrapper(std::string_view traceSet);
+// strace (its path as REQUIRE_TOOL found it) in front of the tool, its record going to the
+// tool's standard error. The tool's own system calls only: no signal lines, no exit lines.
+[[nodiscard]] std::vector<std::string> straceWrapper(const std::string& strace,
+                                                     std::string_view traceSet);
 
 // The paths of every successful open under the given directory, in the order opened.
 [[nodiscard]] std::vector<std::string> pathsOpenedUnder(std::string_view record,
                                                         std::string_view directory);
+
+// One successful open as the record shows it.
+struct OpenCall {
+    std::string directory; // openat's first argument as written (AT_FDCWD, 4); empty for open
+    std::string path;
+    std::string flags; // as strace writes them: O_RDONLY|O_CLOEXEC|O_PATH
+    int fd = -1;       // the descriptor it returned
+};
+
+// Every successful open, openat and openat2, in the order made.
+[[nodiscard]] std::vector<OpenCall> successfulOpens(std::string_view record);
 
 struct DescriptorAccount {
     std::set<int> openAtExit; // every descriptor above 2 still open at exit_group

@@ -86,6 +86,33 @@ const std::string kPairAtHomeNotFound = "lo   65536 DOWN\n"
                                         "Routes in main namespace:\n"
                                         "\n";
 
+// The report of kPairAtHome, both ends up and veth0 with an address, when the starting
+// namespace is bound as default.
+const std::string kPairAtHomeInDefault = "   Interfaces in namespace: default\n"
+                                         "     lo DOWN\n"
+                                         "     veth0 UP\n"
+                                         "        10.4.0.1/24\n"
+                                         "     veth1 UP\n"
+                                         "   Routes in namespace: default\n"
+                                         "     10.4.0.0/24  dev veth0\n";
+const std::string kPairAtHomeFoundInDefault = "lo   65536 DOWN\n"
+                                              "\n"
+                                              "veth0  02:00:00:00:00:01 1500 UP\n"
+                                              "   10.4.0.1/24\n"
+                                              "   Veth interface\n"
+                                              "   Peer in namespace: default as veth1\n" +
+                                              kPairAtHomeInDefault +
+                                              "\n"
+                                              "veth1  02:00:00:00:00:02 1500 UP\n"
+                                              "   Veth interface\n"
+                                              "   Peer in namespace: default as veth0\n"
+                                              "      10.4.0.1/24\n" +
+                                              kPairAtHomeInDefault +
+                                              "\n"
+                                              "Routes in main namespace:\n"
+                                              "  10.4.0.0/24  dev veth0\n"
+                                              "\n";
+
 // The report of kPairAway, both ends down, with the peer found under the given name.
 std::string pairAwayFoundIn(const std::string& ns) {
     return "lo   65536 DOWN\n"
@@ -133,14 +160,71 @@ INSTANTIATE_TEST_SUITE_P(
                  kPairAtHome + "mkdir -p /var/run/netns\n",
                  {kPath},
                  kPairAtHomeNotFound},
-        // Both ends at home carry no link-netns id: an entry bound to the starting namespace
-        // itself shows veth1 with veth0's index as parent, and still it is no peer.
-        VethCase{"EntryBoundToTheStartingNamespace",
+        // Both ends at home, the starting namespace bound as default: each end is the
+        // other's peer there, though neither carries a link namespace id.
+        VethCase{"PairAtHomeWithTheStartingNamespaceBoundAsDefault",
                  kPairAtHome + "mkdir -p /run/netns\n"
-                               "touch /run/netns/self\n"
-                               "mount --bind /proc/self/ns/net /run/netns/self\n",
+                               "touch /run/netns/default\n"
+                               "mount --bind /proc/self/ns/net /run/netns/default\n"
+                               "ip link set veth0 up\n"
+                               "ip link set veth1 up\n"
+                               "ip addr add 10.4.0.1/24 dev veth0\n",
                  {kPath},
-                 kPairAtHomeNotFound},
+                 kPairAtHomeFoundInDefault},
+        // The recipe of container hosts, a link into /proc: /proc/self is the tool itself
+        // when it follows the link, so the entry names the namespace the tool starts in.
+        VethCase{"PairAtHomeWithDefaultLinkedToTheStartingNamespace",
+                 kPairAtHome + "mkdir -p /run/netns\n"
+                               "ln -s /proc/self/ns/net /run/netns/default\n"
+                               "ip link set veth0 up\n"
+                               "ip link set veth1 up\n"
+                               "ip addr add 10.4.0.1/24 dev veth0\n",
+                 {kPath},
+                 kPairAtHomeFoundInDefault},
+        // x, at home at index 3, has its other end far at index 2 in c-third: parent index
+        // 2 like veth1, but with a link namespace id. It comes first in the dump and is no
+        // peer of veth0; veth1 is. x itself is found in c-third.
+        VethCase{"AtHomeAVethWithALinkNamespaceIdIsNoPeer",
+                 "set -e\n"
+                 "ip netns add c-third\n"
+                 "ip link add veth0 index 2 address 02:00:00:00:00:01 type veth"
+                 " peer name veth1 index 4 address 02:00:00:00:00:02\n"
+                 "ip link add x index 3 address 02:00:00:00:00:03 type veth"
+                 " peer name far index 2 netns c-third\n"
+                 "mkdir -p /run/netns\n"
+                 "touch /run/netns/default\n"
+                 "mount --bind /proc/self/ns/net /run/netns/default\n"
+                 "ip -o link show x | grep -q 'x@if2: .* link-netns c-third'\n",
+                 {kPath},
+                 "lo   65536 DOWN\n"
+                 "\n"
+                 "veth0  02:00:00:00:00:01 1500 DOWN\n"
+                 "   Veth interface\n"
+                 "   Peer in namespace: default as veth1\n"
+                 "   Interfaces in namespace: default\n"
+                 "     lo DOWN\n"
+                 "     veth0 DOWN\n"
+                 "     x DOWN\n"
+                 "     veth1 DOWN\n"
+                 "\n"
+                 "x  02:00:00:00:00:03 1500 DOWN\n"
+                 "   Veth interface\n"
+                 "   Peer in namespace: c-third as far\n"
+                 "   Interfaces in namespace: c-third\n"
+                 "     lo DOWN\n"
+                 "     far DOWN\n"
+                 "\n"
+                 "veth1  02:00:00:00:00:02 1500 DOWN\n"
+                 "   Veth interface\n"
+                 "   Peer in namespace: default as veth0\n"
+                 "   Interfaces in namespace: default\n"
+                 "     lo DOWN\n"
+                 "     veth0 DOWN\n"
+                 "     x DOWN\n"
+                 "     veth1 DOWN\n"
+                 "\n"
+                 "Routes in main namespace:\n"
+                 "\n"},
         // A file, a directory, a named pipe with no writer and a dangling link, all before the
         // namespace: skipped without a word, and the report is not held up.
         VethCase{"EntriesThatAreNoNamespace",
@@ -341,32 +425,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Without the privilege to switch namespaces every entry is opened, refused and skipped;
 // the rest of the report is what it is with the privilege.
-INSTANTIATE_TEST_SUITE_P(WithoutPrivilege, VethBlock,
-                         testing::Values(VethCase{"SetprivWithoutSysAdmin",
-                                                  kExampleTopology,
-                                                  {kPath},
-                                                  kExampleBefore + kNotFound + kExampleAfter,
-                                                  0,
-                                                  {"/usr/bin/setpriv", "--inh-caps=-sys_admin",
-                                                   "--bounding-set=-sys_admin"}},
-                                         VethCase{"CapshWithoutSysAdmin",
-                                                  kExampleTopology,
-                                                  {kPath},
-                                                  kExampleBefore + kNotFound + kExampleAfter,
-                                                  0,
-                                                  {"/usr/sbin/capsh", "--drop=cap_sys_admin",
-                                                   "--shell=/usr/bin/env", "--"}}),
-                         reportCaseName);
+INSTANTIATE_TEST_SUITE_P(
+    WithoutPrivilege, VethBlock,
+    testing::Values(VethCase{"SetprivWithoutSysAdmin",
+                             kExampleTopology,
+                             {kPath},
+                             kExampleBefore + kNotFound + kExampleAfter,
+                             0,
+                             {"setpriv", "--inh-caps=-sys_admin", "--bounding-set=-sys_admin"}},
+                    VethCase{"CapshWithoutSysAdmin",
+                             kExampleTopology,
+                             {kPath},
+                             kExampleBefore + kNotFound + kExampleAfter,
+                             0,
+                             {"capsh", "--drop=cap_sys_admin", "--shell=/usr/bin/env", "--"}}),
+    reportCaseName);
 
 // The second setns is the first switch back; when it fails nothing more may be printed.
-const std::vector<std::string> kSecondSetnsFails = {"/usr/bin/strace",
-                                                    "-qq",
-                                                    "-o",
-                                                    "/dev/null",
-                                                    "-e",
-                                                    "trace=setns",
-                                                    "-e",
-                                                    "inject=setns:error=EPERM:when=2"};
+const std::vector<std::string> kSecondSetnsFails = {
+    "strace", "-qq",         "-o", "/dev/null",
+    "-e",     "trace=setns", "-e", "inject=setns:error=EPERM:when=2"};
 
 // Leak detection cannot run under ptrace.
 const std::string kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
