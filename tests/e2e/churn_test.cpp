@@ -274,6 +274,7 @@ class Churn : public testing::TestWithParam<int> {};
 
 TEST_P(Churn, NoRunThatExitsZeroLosesALine) {
     REQUIRE_SANDBOX();
+    REQUIRE_MACHINE(linkKindMissing("ifb"));
     const int rate = GetParam();
     const int seconds = phaseSeconds();
     SandboxRun sandbox;

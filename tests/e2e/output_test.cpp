@@ -2,13 +2,11 @@
 // one line on standard error. Standard descriptors closed at start are never taken by a
 // descriptor of the tool's own.
 #include "sandbox.hpp"
-#include "strace_calls.hpp"
 
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -33,16 +31,6 @@ constexpr const char* kReport = "lo   65536 UP\n"
                                 "Routes in main namespace:\n"
                                 "  10.1.0.0/24  dev br0\n"
                                 "\n";
-
-std::optional<std::string> requireStrace() {
-    const auto strace = straceProgram();
-    if (!strace && runningInCi()) ADD_FAILURE() << "strace is required under CI";
-    return strace;
-}
-
-#define REQUIRE_STRACE(var)                                                                        \
-    const auto var = requireStrace();                                                              \
-    if (!var) GTEST_SKIP() << "strace is not installed"
 
 // Setup that leaves no /dev/null to open, so that a closed stream is held by an eventfd.
 constexpr const char* kNoDevNull = "mount -t tmpfs none /dev\n";
@@ -74,9 +62,9 @@ TEST_P(Writes, DeliverEverythingOrEndWithOneErrorLine) {
     run.setup = std::string(kSetup) + (c.noDevNull ? kNoDevNull : "");
     run.env = kEnv;
     if (c.injectedCall != nullptr) {
-        REQUIRE_STRACE(strace);
+        REQUIRE_TOOL(strace, "strace");
         const std::string call = c.injectedCall;
-        run.wrapper = {*strace, "-f",
+        run.wrapper = {strace, "-f",
                        // Not /dev/null: where it is hidden, strace would create it as a file.
                        "-o", "/run/trace", "-e", "trace=" + call, "-e",
                        "inject=" + call + ":error=" + c.injectedError +
@@ -129,14 +117,14 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, Writes, testing::ValuesIn(kWriteCases),
 
 constexpr int kSlowReaderLinks = 300;
 
-// $0 the tool, $1 strace. The tool's standard output is a pipe of one page whose write end
+// $0 the tool, $1 strace, $2 perl. The tool's standard output is a pipe of one page whose write end
 // is non-blocking; its reader waits a second (the tool fills the page long before), then
 // takes 256 bytes every 10 ms and passes them on. strace records the tool's writes and polls
 // on standard error.
 constexpr const char* kSlowReaderScript = R"sh(
-tool=$0; strace=$1
+tool=$0; strace=$1; perl=$2
 {
-  perl -MFcntl -e '
+  "$perl" -MFcntl -e '
     fcntl(STDOUT, 1031, 4096) or die "F_SETPIPE_SZ: $!";   # F_SETPIPE_SZ
     my $flags = fcntl(STDOUT, F_GETFL, 0) or die "F_GETFL: $!";
     fcntl(STDOUT, F_SETFL, $flags | O_NONBLOCK) or die "F_SETFL: $!";
@@ -174,19 +162,6 @@ std::string slowReaderReport() {
     return report + "Routes in main namespace:\n\n";
 }
 
-// Whether the program is found on the PATH the case runs with.
-bool onCasePath(const std::string& program) {
-    std::string_view path = kEnv[0];
-    path.remove_prefix(std::string_view("PATH=").size());
-    while (!path.empty()) {
-        const auto colon = path.find(':');
-        const std::string directory(path.substr(0, colon));
-        if (::access((directory + "/" + program).c_str(), X_OK) == 0) return true;
-        path.remove_prefix(colon == std::string_view::npos ? path.size() : colon + 1);
-    }
-    return false;
-}
-
 int countLines(const std::string& record, const std::string& part) {
     int count = 0;
     std::istringstream in(record);
@@ -197,16 +172,14 @@ int countLines(const std::string& record, const std::string& part) {
 
 TEST(SlowReader, OfANonBlockingPipeGetsEveryByte) {
     REQUIRE_SANDBOX();
-    REQUIRE_STRACE(strace);
-    if (!onCasePath("perl")) {
-        if (runningInCi()) FAIL() << "perl is required under CI";
-        GTEST_SKIP() << "perl is not installed";
-    }
+    REQUIRE_TOOL(strace, "strace");
+    // perl sets the pipe's size and its non-blocking flag, which no shell can.
+    REQUIRE_TOOL(perl, "perl");
     SandboxRun run;
     run.setup = slowReaderSetup();
     run.env = kEnv;
     run.binary = "/bin/sh";
-    run.args = {"-c", kSlowReaderScript, netinvBinary(), *strace};
+    run.args = {"-c", kSlowReaderScript, netinvBinary(), strace, perl};
     run.timeoutSeconds = 60;
     const SandboxResult result = runInSandbox(run);
     ASSERT_TRUE(result.ready);

@@ -10,7 +10,6 @@
 // is handed out after it, other than the three /dev/null placeholders.
 
 #include "sandbox.hpp"
-#include "strace_calls.hpp"
 #include "strace_record.hpp"
 
 #include <charconv>
@@ -125,11 +124,7 @@ StreamRecord readRecord(const std::string& record, const std::string& tool) {
 
 TEST(StandardStreams, ClosedAtStartAreHeldByDevNullAndNeverTakenByTheTool) {
     REQUIRE_SANDBOX();
-    const auto strace = straceProgram();
-    if (!strace) {
-        if (runningInCi()) FAIL() << "strace is required under CI";
-        GTEST_SKIP() << "strace is not installed";
-    }
+    REQUIRE_TOOL(strace, "strace");
     SandboxRun run;
     // A veth whose peer is in a named namespace, so that the run opens the namespace
     // directory, a handle on the named namespace and sockets in both namespaces.
@@ -138,7 +133,7 @@ TEST(StandardStreams, ClosedAtStartAreHeldByDevNullAndNeverTakenByTheTool) {
                 "ip link add v0 type veth peer name p0 netns blue\n";
     run.env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
     run.binary = "/bin/sh";
-    run.args = {"-c", kClosedStreamsScript, netinvBinary(), *strace, std::string(kDescriptorCalls)};
+    run.args = {"-c", kClosedStreamsScript, netinvBinary(), strace, std::string(kDescriptorCalls)};
     const SandboxResult result = runInSandbox(run);
     ASSERT_TRUE(result.ready);
     ASSERT_EQ(result.exitStatus, 0) << describe(result);
