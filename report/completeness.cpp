@@ -4,6 +4,10 @@ namespace {
 
 bool incomplete = false;
 
+void markIncomplete() {
+    incomplete = true;
+}
+
 } // namespace
 
 void noteFailure(Query query, const Failure& failure) {
@@ -20,10 +24,6 @@ void noteFailure(Query query, const Failure& failure) {
         break;
     }
     markIncomplete();
-}
-
-void markIncomplete() {
-    incomplete = true;
 }
 
 bool reportIncomplete() {

@@ -16,5 +16,4 @@ enum class Query {
 // report incomplete.
 void noteFailure(Query query, const Failure& failure);
 
-void markIncomplete();
 [[nodiscard]] bool reportIncomplete();

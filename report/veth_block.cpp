@@ -41,17 +41,14 @@ void printInfoLine(std::string_view text, const ReportStyles& styles, std::strin
 // peer's parent is counted where the peer is, so the kernel gives it no link namespace id.
 const LinkRecord* findPeer(const std::vector<LinkRecord>& remoteLinks, const LinkRecord& hostLink,
                            const NamespaceHandle& origNS, bool atHome) {
-    if (atHome) {
-        for (const LinkRecord& rl : remoteLinks)
-            if (rl.kind == "veth" && rl.parentIndex == static_cast<std::uint32_t>(hostLink.index) &&
-                !rl.parentNamespaceId)
-                return &rl;
-        return nullptr;
-    }
     std::optional<Result<std::optional<std::int32_t>>> startingNamespaceId;
     for (const LinkRecord& rl : remoteLinks) {
         if (rl.kind != "veth" || rl.parentIndex != static_cast<std::uint32_t>(hostLink.index))
             continue;
+        if (atHome) {
+            if (!rl.parentNamespaceId) return &rl;
+            continue;
+        }
         if (!startingNamespaceId) startingNamespaceId = namespaceIdOf(origNS);
         if (!*startingNamespaceId) {
             noteFailure(Query::NamespaceId, startingNamespaceId->error());
