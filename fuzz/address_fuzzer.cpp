@@ -1,7 +1,7 @@
 // decodeAddress on every message of the input, and addressesOfLink for the first link named.
 #include "fuzz/invariant.hpp"
 #include "fuzz/message_split.hpp"
-#include "kernel/address_record.hpp"
+#include "kernel/queries/address.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kernel/bytes.hpp"
-#include "kernel/payload_list.hpp"
+#include "kernel/netlink/bytes.hpp"
+#include "kernel/netlink/payload_list.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // decodeNamespaceId on every message of the input.
 #include "fuzz/invariant.hpp"
 #include "fuzz/message_split.hpp"
-#include "kernel/namespace_id.hpp"
+#include "kernel/queries/namespace_id.hpp"
 
 #include <cstddef>
 #include <cstdint>

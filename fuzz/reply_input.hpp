@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kernel/bytes.hpp"
-#include "kernel/reply.hpp"
+#include "kernel/netlink/bytes.hpp"
+#include "kernel/netlink/reply.hpp"
 
 #include <cstddef>
 #include <cstdint>

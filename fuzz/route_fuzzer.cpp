@@ -1,7 +1,7 @@
 // isMainTableIPv4Route and decodeRoute on every message of the input, and mainTableRoutes.
 #include "fuzz/invariant.hpp"
 #include "fuzz/message_split.hpp"
-#include "kernel/route_record.hpp"
+#include "kernel/queries/route.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "kernel/addresses.hpp"
 
 #include "kernel/allocation_guard.hpp"
-#include "kernel/exchange.hpp"
+#include "kernel/netlink/exchange.hpp"
 
 #include <linux/if_addr.h>
 #include <linux/rtnetlink.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "kernel/address_record.hpp"
+#include "kernel/queries/address.hpp"
 #include "kernel/failure.hpp"
-#include "kernel/link_record.hpp"
+#include "kernel/queries/link.hpp"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "kernel/links.hpp"
 
 #include "kernel/allocation_guard.hpp"
-#include "kernel/exchange.hpp"
+#include "kernel/netlink/exchange.hpp"
 
 #include <linux/if_link.h>
 #include <linux/rtnetlink.h>

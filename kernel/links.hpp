@@ -1,8 +1,8 @@
 #pragma once
 
 #include "kernel/failure.hpp"
-#include "kernel/link_record.hpp"
-#include "kernel/payload_list.hpp"
+#include "kernel/queries/link.hpp"
+#include "kernel/netlink/payload_list.hpp"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "kernel/routes.hpp"
 
 #include "kernel/allocation_guard.hpp"
-#include "kernel/exchange.hpp"
+#include "kernel/netlink/exchange.hpp"
 
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>

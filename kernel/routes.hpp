@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kernel/failure.hpp"
-#include "kernel/route_record.hpp"
+#include "kernel/queries/route.hpp"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kernel/address_record.hpp"
-#include "kernel/link_record.hpp"
+#include "kernel/queries/address.hpp"
+#include "kernel/queries/link.hpp"
 #include "term/styles.hpp"
 
 // One address line: the indentation in spaces, the address text in ipStyle, a newline.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kernel/link_record.hpp"
+#include "kernel/queries/link.hpp"
 #include "term/styles.hpp"
 
 // name, hardware address, MTU, state word: the first line of every link's block.

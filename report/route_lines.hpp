@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kernel/route_record.hpp"
+#include "kernel/queries/route.hpp"
 
 // "dst via dev" at the given indentation, never styled; the device is looked up in the
 // current namespace when the line is printed.

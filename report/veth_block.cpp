@@ -1,8 +1,8 @@
 #include "report/veth_block.hpp"
 
 #include "kernel/links.hpp"
-#include "kernel/namespace_dir.hpp"
-#include "kernel/namespace_id.hpp"
+#include "kernel/namespaces/namespace_dir.hpp"
+#include "kernel/queries/namespace_id.hpp"
 #include "kernel/routes.hpp"
 #include "report/address_lines.hpp"
 #include "report/completeness.hpp"

@@ -1,5 +1,5 @@
 #include "fixture_bytes.hpp"
-#include "kernel/address_record.hpp"
+#include "kernel/queries/address.hpp"
 
 #include <cstdint>
 #include <gtest/gtest.h>

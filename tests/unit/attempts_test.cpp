@@ -1,5 +1,5 @@
 #include "kernel/allocation_guard.hpp"
-#include "kernel/attempts.hpp"
+#include "kernel/netlink/attempts.hpp"
 
 #include <cerrno>
 #include <cstddef>

@@ -1,5 +1,5 @@
 #include "fixture_bytes.hpp"
-#include "kernel/link_record.hpp"
+#include "kernel/queries/link.hpp"
 #include "kernel/links.hpp"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "kernel/namespace_dir.hpp"
+#include "kernel/namespaces/namespace_dir.hpp"
 
 #include <cstdlib>
 #include <filesystem>

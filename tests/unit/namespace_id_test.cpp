@@ -1,5 +1,5 @@
 #include "fixture_bytes.hpp"
-#include "kernel/namespace_id.hpp"
+#include "kernel/queries/namespace_id.hpp"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "kernel/payload_list.hpp"
+#include "kernel/netlink/payload_list.hpp"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "fixture_bytes.hpp"
-#include "kernel/reply.hpp"
+#include "kernel/netlink/reply.hpp"
 
 #include <climits>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #include "fixture_bytes.hpp"
-#include "kernel/request.hpp"
+#include "kernel/netlink/request.hpp"
 
 #include <bit>
 #include <cstdint>

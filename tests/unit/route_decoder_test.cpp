@@ -1,6 +1,6 @@
 #include "fixture_bytes.hpp"
-#include "kernel/ipv4.hpp"
-#include "kernel/route_record.hpp"
+#include "kernel/queries/ipv4.hpp"
+#include "kernel/queries/route.hpp"
 
 #include <cstdint>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "kernel/namespace_id.hpp"
+#include "kernel/queries/namespace_id.hpp"
 
 #include "kernel/allocation_guard.hpp"
-#include "kernel/attribute_values.hpp"
-#include "kernel/attributes.hpp"
-#include "kernel/exchange.hpp"
+#include "kernel/netlink/attribute_values.hpp"
+#include "kernel/netlink/attributes.hpp"
+#include "kernel/netlink/exchange.hpp"
 
 #include <cerrno>
 #include <linux/net_namespace.h>

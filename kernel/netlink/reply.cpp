@@ -1,4 +1,4 @@
-#include "kernel/reply.hpp"
+#include "kernel/netlink/reply.hpp"
 
 #include "kernel/error_text.hpp"
 

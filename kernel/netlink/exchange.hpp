@@ -1,8 +1,8 @@
 #pragma once
 
 #include "kernel/failure.hpp"
-#include "kernel/payload_list.hpp"
-#include "kernel/request.hpp"
+#include "kernel/netlink/payload_list.hpp"
+#include "kernel/netlink/request.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "kernel/address_record.hpp"
-#include "kernel/attribute_values.hpp"
-#include "kernel/attributes.hpp"
+#include "kernel/queries/address.hpp"
+#include "kernel/netlink/attribute_values.hpp"
+#include "kernel/netlink/attributes.hpp"
 
 #include <linux/if_addr.h>
 #include <linux/netlink.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "kernel/bytes.hpp"
+#include "kernel/netlink/bytes.hpp"
 #include "kernel/failure.hpp"
-#include "kernel/ipv4.hpp"
+#include "kernel/queries/ipv4.hpp"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "kernel/ipv4.hpp"
+#include "kernel/queries/ipv4.hpp"
 
 namespace {
 

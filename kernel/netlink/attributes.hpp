@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kernel/bytes.hpp"
+#include "kernel/netlink/bytes.hpp"
 #include "kernel/failure.hpp"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "kernel/bytes.hpp"
+#include "kernel/netlink/bytes.hpp"
 #include "kernel/failure.hpp"
-#include "kernel/payload_list.hpp"
+#include "kernel/netlink/payload_list.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "kernel/request.hpp"
+#include "kernel/netlink/request.hpp"
 
 EncodedRequest encodeRequest(const Request& request, std::uint32_t sequence) {
     nlmsghdr header{};

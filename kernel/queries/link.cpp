@@ -1,6 +1,6 @@
-#include "kernel/attribute_values.hpp"
-#include "kernel/attributes.hpp"
-#include "kernel/link_record.hpp"
+#include "kernel/netlink/attribute_values.hpp"
+#include "kernel/netlink/attributes.hpp"
+#include "kernel/queries/link.hpp"
 
 #include <algorithm>
 #include <linux/if_link.h>

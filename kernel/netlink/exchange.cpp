@@ -1,8 +1,8 @@
-#include "kernel/exchange.hpp"
+#include "kernel/netlink/exchange.hpp"
 
-#include "kernel/attempts.hpp"
+#include "kernel/netlink/attempts.hpp"
 #include "kernel/file_descriptor.hpp"
-#include "kernel/reply.hpp"
+#include "kernel/netlink/reply.hpp"
 
 #include <cerrno>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "kernel/namespace_handle.hpp"
+#include "kernel/namespaces/namespace_handle.hpp"
 
 #include "kernel/allocation_guard.hpp"
 #include "kernel/file_descriptor.hpp"

@@ -1,6 +1,6 @@
-#include "kernel/attribute_values.hpp"
-#include "kernel/attributes.hpp"
-#include "kernel/route_record.hpp"
+#include "kernel/netlink/attribute_values.hpp"
+#include "kernel/netlink/attributes.hpp"
+#include "kernel/queries/route.hpp"
 
 #include <cstring>
 #include <linux/rtnetlink.h>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "kernel/bytes.hpp"
+#include "kernel/netlink/bytes.hpp"
 #include "kernel/failure.hpp"
-#include "kernel/ipv4.hpp"
-#include "kernel/payload_list.hpp"
+#include "kernel/queries/ipv4.hpp"
+#include "kernel/netlink/payload_list.hpp"
 
 #include <cstdint>
 #include <optional>

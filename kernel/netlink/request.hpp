@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kernel/bytes.hpp"
+#include "kernel/netlink/bytes.hpp"
 
 #include <array>
 #include <cstdint>
