@@ -1,7 +1,7 @@
 // decodeLink on every message of the input, and decodeLinks on all of them at once.
 #include "fuzz/invariant.hpp"
 #include "fuzz/message_split.hpp"
-#include "kernel/links.hpp"
+#include "kernel/queries/link.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kernel/netlink/bytes.hpp"
+#include "kernel/netlink/message.hpp"
 #include "kernel/netlink/payload_list.hpp"
 
 #include <cstddef>
@@ -14,14 +15,12 @@
 [[nodiscard]] inline PayloadList messagePayloads(Bytes input) {
     PayloadList payloads;
     while (input.size() >= NLMSG_HDRLEN) {
-        const auto length = *readValue<std::uint32_t>(input);
-        if (length < NLMSG_HDRLEN || length > input.size()) {
+        const auto message = nextMessage(input);
+        if (!message) {
             payloads.append(input.subspan(NLMSG_HDRLEN));
             break;
         }
-        payloads.append(input.subspan(NLMSG_HDRLEN, length - NLMSG_HDRLEN));
-        const std::size_t advance = NLMSG_ALIGN(std::size_t{length});
-        input = input.subspan(advance < input.size() ? advance : input.size());
+        payloads.append(message->payload);
     }
     return payloads;
 }

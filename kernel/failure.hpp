@@ -32,6 +32,12 @@ template <class T> using Result = std::expected<T, Failure>;
     return std::unexpected(Failure{std::move(text), kind});
 }
 
+// A reply or value that breaks the rules of the protocol. The kernel's own word for what it
+// refuses as malformed is EINVAL, so the text is that error's.
+[[nodiscard]] inline std::unexpected<Failure> malformed() {
+    return fail("invalid argument");
+}
+
 // A system call that failed with `errorNumber`, or a resource that ran out.
 [[nodiscard]] inline std::unexpected<Failure> systemFailure(int errorNumber) {
     return std::unexpected(Failure{systemErrorText(errorNumber), FailureKind::System, errorNumber});

@@ -1,6 +1,6 @@
 #include "report/address_lines.hpp"
 
-#include "kernel/addresses.hpp"
+#include "kernel/queries/address.hpp"
 #include "report/completeness.hpp"
 #include "report/output.hpp"
 #include "term/render.hpp"

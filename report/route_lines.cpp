@@ -1,7 +1,7 @@
 #include "report/route_lines.hpp"
 
-#include "kernel/links.hpp"
-#include "kernel/routes.hpp"
+#include "kernel/queries/link.hpp"
+#include "kernel/queries/route.hpp"
 #include "report/completeness.hpp"
 #include "report/output.hpp"
 #include "report/printable_name.hpp"

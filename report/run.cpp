@@ -1,7 +1,7 @@
 #include "report/run.hpp"
 
 #include "kernel/netlink/exchange.hpp"
-#include "kernel/links.hpp"
+#include "kernel/queries/link.hpp"
 #include "kernel/namespaces/namespace_handle.hpp"
 #include "report/address_lines.hpp"
 #include "report/completeness.hpp"

@@ -1,9 +1,9 @@
 #include "report/veth_block.hpp"
 
-#include "kernel/links.hpp"
+#include "kernel/queries/link.hpp"
 #include "kernel/namespaces/namespace_dir.hpp"
 #include "kernel/queries/namespace_id.hpp"
-#include "kernel/routes.hpp"
+#include "kernel/queries/route.hpp"
 #include "report/address_lines.hpp"
 #include "report/completeness.hpp"
 #include "report/output.hpp"

@@ -13,13 +13,13 @@
 
 [[nodiscard]] inline Result<std::uint32_t> readU32Attribute(Bytes value) {
     auto number = readValue<std::uint32_t>(value);
-    if (!number) return fail("invalid argument");
+    if (!number) return malformed();
     return *number;
 }
 
 [[nodiscard]] inline Result<std::int32_t> readS32Attribute(Bytes value) {
     auto number = readValue<std::int32_t>(value);
-    if (!number) return fail("invalid argument");
+    if (!number) return malformed();
     return *number;
 }
 
@@ -34,7 +34,7 @@
 
 [[nodiscard]] inline Result<IPv4Address> readIPv4Attribute(Bytes value) {
     auto address = copyIPv4(value);
-    if (!address) return fail("invalid argument");
+    if (!address) return malformed();
     return *address;
 }
 

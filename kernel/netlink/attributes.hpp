@@ -23,10 +23,10 @@ struct Attribute {
 // with its own failure (a malformed nested list, say).
 template <class Visit> [[nodiscard]] Result<void> forEachAttribute(Bytes bytes, Visit&& visit) {
     while (!bytes.empty()) {
-        if (bytes.size() < NLA_HDRLEN) return fail("invalid argument");
+        if (bytes.size() < NLA_HDRLEN) return malformed();
         const auto length = *readValue<std::uint16_t>(bytes);
         const auto type = *readValue<std::uint16_t>(bytes.subspan(2));
-        if (length < NLA_HDRLEN || length > bytes.size()) return fail("invalid argument");
+        if (length < NLA_HDRLEN || length > bytes.size()) return malformed();
         const Attribute attribute{static_cast<std::uint16_t>(type & NLA_TYPE_MASK),
                                   bytes.subspan(NLA_HDRLEN, length - NLA_HDRLEN)};
         if constexpr (std::is_void_v<std::invoke_result_t<Visit&, const Attribute&>>) {

@@ -1,6 +1,7 @@
 #include "kernel/netlink/reply.hpp"
 
 #include "kernel/error_text.hpp"
+#include "kernel/netlink/message.hpp"
 
 #include <cstdint>
 #include <linux/netlink.h>
@@ -11,7 +12,7 @@ namespace {
 // An NLMSG_DONE or NLMSG_ERROR payload starts with a 32-bit error code, negative or 0.
 Result<std::int32_t> errorCode(Bytes payload) {
     auto code = readValue<std::int32_t>(payload);
-    if (!code) return fail("invalid argument");
+    if (!code) return malformed();
     return *code;
 }
 
@@ -34,29 +35,27 @@ Result<void> takeDatagram(Bytes datagram, std::uint32_t senderPortId, const Repl
         return fail("Wrong sender portid " + std::to_string(senderPortId) + ", expected 0");
 
     while (!datagram.empty() && !state.finished) {
-        auto header = readValue<nlmsghdr>(datagram);
-        if (!header || header->nlmsg_len < NLMSG_HDRLEN || header->nlmsg_len > datagram.size())
-            return fail("invalid argument");
-        const Bytes payload = datagram.subspan(NLMSG_HDRLEN, header->nlmsg_len - NLMSG_HDRLEN);
-        const std::size_t advance = NLMSG_ALIGN(std::size_t{header->nlmsg_len});
-        datagram = datagram.subspan(advance < datagram.size() ? advance : datagram.size());
+        const auto message = nextMessage(datagram);
+        if (!message) return malformed();
+        const nlmsghdr& header = message->header;
+        const Bytes payload = message->payload;
 
-        if (header->nlmsg_seq != rules.sequence)
-            return fail("Wrong Seq nr " + std::to_string(header->nlmsg_seq) + ", expected " +
+        if (header.nlmsg_seq != rules.sequence)
+            return fail("Wrong Seq nr " + std::to_string(header.nlmsg_seq) + ", expected " +
                         std::to_string(rules.sequence));
-        if (header->nlmsg_pid != rules.portId) continue;
-        if (header->nlmsg_flags & NLM_F_DUMP_INTR) state.interrupted = true;
+        if (header.nlmsg_pid != rules.portId) continue;
+        if (header.nlmsg_flags & NLM_F_DUMP_INTR) state.interrupted = true;
 
-        if (header->nlmsg_type == NLMSG_DONE || header->nlmsg_type == NLMSG_ERROR) {
+        if (header.nlmsg_type == NLMSG_DONE || header.nlmsg_type == NLMSG_ERROR) {
             auto code = errorCode(payload);
             if (!code) return std::unexpected(code.error());
             if (*code != 0) return kernelReplyFailure(*code);
             state.finished = true;
             break;
         }
-        if (rules.expectedType && header->nlmsg_type != *rules.expectedType) continue;
+        if (rules.expectedType && header.nlmsg_type != *rules.expectedType) continue;
         payloads.append(payload);
-        if (!(header->nlmsg_flags & NLM_F_MULTI)) state.finished = true;
+        if (!(header.nlmsg_flags & NLM_F_MULTI)) state.finished = true;
     }
     return {};
 }

@@ -1,9 +1,13 @@
 #include "kernel/queries/address.hpp"
+
 #include "kernel/netlink/attribute_values.hpp"
 #include "kernel/netlink/attributes.hpp"
+#include "kernel/queries/query.hpp"
+#include "kernel/queries/record_list.hpp"
 
 #include <linux/if_addr.h>
 #include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <sys/socket.h>
 
 //  +------------+---------------+-----------+-----------+------------+
@@ -13,7 +17,7 @@
 //  then attributes: IFA_ADDRESS, IFA_LOCAL, IFA_LABEL, IFA_BROADCAST, IFA_CACHEINFO, ...
 Result<AddressRecord> decodeAddress(Bytes payload) {
     auto header = readValue<ifaddrmsg>(payload);
-    if (!header) return fail("invalid argument");
+    if (!header) return malformed();
     AddressRecord record;
     record.linkIndex = header->ifa_index;
     record.family = header->ifa_family;
@@ -33,7 +37,7 @@ Result<AddressRecord> decodeAddress(Bytes payload) {
             (attribute.type == IFA_ADDRESS ? address : local) = value;
         });
     if (!walked) return std::unexpected(walked.error());
-    if (badSize) return fail("invalid argument");
+    if (badSize) return malformed();
 
     if (local && local != address) {
         // Point to point: IFA_ADDRESS is the peer; show our own side as a host address.
@@ -48,16 +52,25 @@ Result<AddressRecord> decodeAddress(Bytes payload) {
 
 Result<std::vector<AddressRecord>> addressesOfLink(const PayloadList& payloads,
                                                    std::uint32_t linkIndex) {
-    std::vector<AddressRecord> records;
-    for (std::size_t i = 0; i < payloads.size(); ++i) {
-        auto record = decodeAddress(payloads[i]);
-        if (!record) return std::unexpected(record.error());
-        if (record->linkIndex == linkIndex && record->family == AF_INET) records.push_back(*record);
-    }
-    return records;
+    return decodeRecordList(
+        payloads, [linkIndex](Bytes payload) -> Result<std::optional<AddressRecord>> {
+            auto record = decodeAddress(payload);
+            if (!record) return std::unexpected(std::move(record.error()));
+            if (record->linkIndex != linkIndex || record->family != AF_INET) return std::nullopt;
+            return *record;
+        });
 }
 
 std::string addressText(const AddressRecord& record) {
     if (!record.address) return "<nil>";
     return prefixText(*record.address, record.prefixLength);
+}
+
+Result<std::vector<AddressRecord>> listIPv4Addresses(const LinkRecord& link) {
+    ifaddrmsg header{};
+    header.ifa_family = AF_INET;
+    return askKernel(makeRequest(RTM_GETADDR, NLM_F_REQUEST | NLM_F_DUMP, header), RTM_NEWADDR,
+                     [&link](const PayloadList& payloads) {
+                         return addressesOfLink(payloads, static_cast<std::uint32_t>(link.index));
+                     });
 }

@@ -3,6 +3,7 @@
 #include "kernel/netlink/bytes.hpp"
 #include "kernel/failure.hpp"
 #include "kernel/queries/ipv4.hpp"
+#include "kernel/queries/link.hpp"
 #include "kernel/netlink/payload_list.hpp"
 
 #include <cstdint>
@@ -29,3 +30,7 @@ struct AddressRecord {
 
 // "a.b.c.d/len", or "<nil>" for a record without a valid address.
 [[nodiscard]] std::string addressText(const AddressRecord& record);
+
+// The IPv4 addresses of one link of the calling thread's current namespace, in the
+// kernel's order. The kernel is asked for every IPv4 address and the rest are dropped.
+[[nodiscard]] Result<std::vector<AddressRecord>> listIPv4Addresses(const LinkRecord& link);

@@ -1,10 +1,14 @@
+#include "kernel/queries/link.hpp"
+
 #include "kernel/netlink/attribute_values.hpp"
 #include "kernel/netlink/attributes.hpp"
-#include "kernel/queries/link.hpp"
+#include "kernel/queries/query.hpp"
+#include "kernel/queries/record_list.hpp"
 
 #include <algorithm>
 #include <linux/if_link.h>
 #include <linux/rtnetlink.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -12,6 +16,15 @@ Result<void> decodeLinkInfo(Bytes nested, LinkRecord& link) {
     return forEachAttribute(nested, [&](const Attribute& attribute) {
         if (attribute.type == IFLA_INFO_KIND) link.kind = readTerminatedString(attribute.value);
     });
+}
+
+Request linkRequest(std::uint16_t flags, std::int32_t index) {
+    ifinfomsg header{};
+    header.ifi_family = AF_UNSPEC;
+    header.ifi_index = index;
+    Request request = makeRequest(RTM_GETLINK, flags, header);
+    appendAttribute(request, IFLA_EXT_MASK, std::uint32_t{RTEXT_FILTER_VF});
+    return request;
 }
 
 } // namespace
@@ -23,7 +36,7 @@ Result<void> decodeLinkInfo(Bytes nested, LinkRecord& link) {
 //  then attributes: IFLA_IFNAME, IFLA_MTU, IFLA_ADDRESS, IFLA_LINK, IFLA_LINKINFO, ...
 Result<LinkRecord> decodeLink(Bytes payload) {
     auto header = readValue<ifinfomsg>(payload);
-    if (!header) return fail("invalid argument");
+    if (!header) return malformed();
     LinkRecord link;
     link.index = header->ifi_index;
     link.flags = header->ifi_flags;
@@ -56,4 +69,24 @@ Result<LinkRecord> decodeLink(Bytes payload) {
         });
     if (!walked) return std::unexpected(walked.error());
     return link;
+}
+
+Result<std::vector<LinkRecord>> decodeLinks(const PayloadList& payloads) {
+    return decodeRecordList(payloads, [](Bytes payload) -> Result<std::optional<LinkRecord>> {
+        auto link = decodeLink(payload);
+        if (!link) return std::unexpected(std::move(link.error()));
+        return std::move(*link);
+    });
+}
+
+Result<std::vector<LinkRecord>> listLinks() {
+    return askKernel(linkRequest(NLM_F_REQUEST | NLM_F_DUMP, 0), RTM_NEWLINK, decodeLinks);
+}
+
+Result<LinkRecord> linkByIndex(std::uint32_t index) {
+    return askKernel(linkRequest(NLM_F_REQUEST | NLM_F_ACK, static_cast<std::int32_t>(index)),
+                     std::nullopt, [](const PayloadList& payloads) -> Result<LinkRecord> {
+                         if (payloads.size() != 1) return malformed();
+                         return decodeLink(payloads[0]);
+                     });
 }

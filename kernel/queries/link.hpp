@@ -1,7 +1,8 @@
 #pragma once
 
-#include "kernel/netlink/bytes.hpp"
 #include "kernel/failure.hpp"
+#include "kernel/netlink/bytes.hpp"
+#include "kernel/netlink/payload_list.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -22,3 +23,12 @@ struct LinkRecord {
 
 // Decodes one RTM_NEWLINK payload: the 16-byte ifinfomsg, then its attributes.
 [[nodiscard]] Result<LinkRecord> decodeLink(Bytes payload);
+
+// Decodes a whole link dump: all or nothing.
+[[nodiscard]] Result<std::vector<LinkRecord>> decodeLinks(const PayloadList& payloads);
+
+// Every link of the calling thread's current network namespace, in the kernel's order.
+[[nodiscard]] Result<std::vector<LinkRecord>> listLinks();
+
+// The one link with this index in the calling thread's current network namespace.
+[[nodiscard]] Result<LinkRecord> linkByIndex(std::uint32_t index);

@@ -27,7 +27,7 @@ Result<std::optional<std::int32_t>> namespaceIdFromReply(const Result<PayloadLis
             return std::nullopt;
         return std::unexpected(failure);
     }
-    if (reply->size() != 1) return fail("invalid argument");
+    if (reply->size() != 1) return malformed();
     auto id = decodeNamespaceId((*reply)[0]);
     if (!id) return std::unexpected(id.error());
     return *id;
@@ -38,7 +38,7 @@ Result<std::optional<std::int32_t>> namespaceIdFromReply(const Result<PayloadLis
 //  | 8 bits       | 24  |
 //  +--------------+-----+
 Result<std::int32_t> decodeNamespaceId(Bytes payload) {
-    if (payload.size() < NLMSG_ALIGN(sizeof(rtgenmsg))) return fail("invalid argument");
+    if (payload.size() < NLMSG_ALIGN(sizeof(rtgenmsg))) return malformed();
     std::optional<std::int32_t> id;
     auto walked = forEachAttribute(payload.subspan(NLMSG_ALIGN(sizeof(rtgenmsg))),
                                    [&](const Attribute& attribute) -> Result<void> {
@@ -46,6 +46,6 @@ Result<std::int32_t> decodeNamespaceId(Bytes payload) {
                                        return store(readS32Attribute(attribute.value), id);
                                    });
     if (!walked) return std::unexpected(walked.error());
-    if (!id) return fail("invalid argument");
+    if (!id) return malformed();
     return *id;
 }

@@ -1,6 +1,9 @@
+#include "kernel/queries/route.hpp"
+
 #include "kernel/netlink/attribute_values.hpp"
 #include "kernel/netlink/attributes.hpp"
-#include "kernel/queries/route.hpp"
+#include "kernel/queries/query.hpp"
+#include "kernel/queries/record_list.hpp"
 
 #include <cstring>
 #include <linux/rtnetlink.h>
@@ -20,7 +23,7 @@ bool isMainTableIPv4Route(Bytes payload) {
 
 Result<RouteRecord> decodeRoute(Bytes payload) {
     auto header = readValue<rtmsg>(payload);
-    if (!header) return fail("invalid argument");
+    if (!header) return malformed();
     RouteRecord route;
     route.prefixLength = header->rtm_dst_len;
     auto walked = forEachAttribute(
@@ -42,14 +45,20 @@ Result<RouteRecord> decodeRoute(Bytes payload) {
 }
 
 Result<std::vector<RouteRecord>> mainTableRoutes(const PayloadList& payloads) {
-    std::vector<RouteRecord> routes;
-    for (std::size_t i = 0; i < payloads.size(); ++i) {
+    return decodeRecordList(payloads, [](Bytes payload) -> Result<std::optional<RouteRecord>> {
         // Too short to be tested at all: the dump is malformed, not merely another table's.
-        if (payloads[i].size() < sizeof(rtmsg)) return fail("invalid argument");
-        if (!isMainTableIPv4Route(payloads[i])) continue;
-        auto route = decodeRoute(payloads[i]);
-        if (!route) return std::unexpected(route.error());
-        routes.push_back(*route);
-    }
-    return routes;
+        if (payload.size() < sizeof(rtmsg)) return malformed();
+        if (!isMainTableIPv4Route(payload)) return std::nullopt;
+        auto route = decodeRoute(payload);
+        if (!route) return std::unexpected(std::move(route.error()));
+        return *route;
+    });
+}
+
+Result<std::vector<RouteRecord>> listIPv4Routes() {
+    rtmsg header{};
+    header.rtm_family = AF_INET;
+    // No expected type: a route dump carries RTM_NEWROUTE messages only.
+    return askKernel(makeRequest(RTM_GETROUTE, NLM_F_REQUEST | NLM_F_DUMP, header), std::nullopt,
+                     mainTableRoutes);
 }

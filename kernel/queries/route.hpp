@@ -26,3 +26,7 @@ struct RouteRecord {
 
 // The main-table IPv4 routes of a dump in the order received; all or nothing.
 [[nodiscard]] Result<std::vector<RouteRecord>> mainTableRoutes(const PayloadList& payloads);
+
+// The IPv4 routes of the main table of the calling thread's current namespace, in the
+// kernel's order. The kernel dumps every table; the others are dropped here.
+[[nodiscard]] Result<std::vector<RouteRecord>> listIPv4Routes();

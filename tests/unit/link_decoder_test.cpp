@@ -1,6 +1,6 @@
 #include "fixture_bytes.hpp"
 #include "kernel/queries/link.hpp"
-#include "kernel/links.hpp"
+#include "kernel/queries/link.hpp"
 
 #include <cstdint>
 #include <gtest/gtest.h>

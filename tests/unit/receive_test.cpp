@@ -4,7 +4,7 @@
 #include "fixture_bytes.hpp"
 #include "kernel/netlink/exchange.hpp"
 #include "kernel/file_descriptor.hpp"
-#include "kernel/links.hpp"
+#include "kernel/queries/link.hpp"
 #include "kernel/netlink/reply.hpp"
 
 #include <cerrno>
