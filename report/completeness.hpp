@@ -14,6 +14,9 @@ enum class Query {
 
 // Decides, for every query of the report in this one place, whether its failure makes the
 // report incomplete.
+[[nodiscard]] bool leavesReportIncomplete(Query query, const Failure& failure);
+
+// Marks the report incomplete when the failure does so.
 void noteFailure(Query query, const Failure& failure);
 
 [[nodiscard]] bool reportIncomplete();

@@ -12,6 +12,8 @@
 
 namespace {
 
+// Process-wide, like the descriptor they stand for: every printer at any depth writes to
+// standard output, and a failure of it holds for the rest of the run.
 std::string& pending() {
     static std::string buffer;
     return buffer;

@@ -1,8 +1,8 @@
 #include "report/run.hpp"
 
+#include "kernel/namespaces/namespace_handle.hpp"
 #include "kernel/netlink/exchange.hpp"
 #include "kernel/queries/link.hpp"
-#include "kernel/namespaces/namespace_handle.hpp"
 #include "report/address_lines.hpp"
 #include "report/completeness.hpp"
 #include "report/link_line.hpp"

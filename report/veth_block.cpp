@@ -1,11 +1,12 @@
 #include "report/veth_block.hpp"
 
-#include "kernel/queries/link.hpp"
 #include "kernel/namespaces/namespace_dir.hpp"
+#include "kernel/queries/link.hpp"
 #include "kernel/queries/namespace_id.hpp"
 #include "kernel/queries/route.hpp"
 #include "report/address_lines.hpp"
 #include "report/completeness.hpp"
+#include "report/find_peer.hpp"
 #include "report/output.hpp"
 #include "report/printable_name.hpp"
 #include "report/route_lines.hpp"
@@ -28,37 +29,6 @@ void printInfoLine(std::string_view text, const ReportStyles& styles, std::strin
         print(printableName(name));
     }
     print("\n");
-}
-
-// The peer is a veth whose parent is the host link, counted in the starting namespace: its
-// IFLA_LINK is the host link's index and its IFLA_LINK_NETNSID is the id this namespace
-// gives the starting one. Only on a kernel that has no namespace ids is the index alone
-// compared; when the id cannot be had otherwise, no veth here is taken for the peer. The id
-// is asked of the kernel once, and only when some veth has the index: the link dump before
-// it has already made the kernel assign it if the peer is here.
-//
-// In the starting namespace itself (an entry bound to it, as `default -> /proc/1/ns/net`) the
-// peer's parent is counted where the peer is, so the kernel gives it no link namespace id.
-const LinkRecord* findPeer(const std::vector<LinkRecord>& remoteLinks, const LinkRecord& hostLink,
-                           const NamespaceHandle& origNS, bool atHome) {
-    std::optional<Result<std::optional<std::int32_t>>> startingNamespaceId;
-    for (const LinkRecord& rl : remoteLinks) {
-        if (rl.kind != "veth" || rl.parentIndex != static_cast<std::uint32_t>(hostLink.index))
-            continue;
-        if (atHome) {
-            if (!rl.parentNamespaceId) return &rl;
-            continue;
-        }
-        if (!startingNamespaceId) startingNamespaceId = namespaceIdOf(origNS);
-        if (!*startingNamespaceId) {
-            noteFailure(Query::NamespaceId, startingNamespaceId->error());
-            return nullptr;
-        }
-        const std::optional<std::int32_t> id = **startingNamespaceId;
-        if (!id) return &rl; // a kernel without namespace ids: the index alone
-        if (*id >= 0 && rl.parentNamespaceId == *id) return &rl;
-    }
-    return nullptr;
 }
 
 // Printed while the thread is inside the peer's namespace, so every query answers for it.
@@ -112,8 +82,12 @@ Result<Visit> visitNamespace(const std::string& entry, const LinkRecord& hostLin
 
     Visit visit = Visit::NotHere;
     if (auto remoteLinks = listLinks()) {
-        if (const LinkRecord* peer = findPeer(*remoteLinks, hostLink, origNS, atHome)) {
-            printFoundBlock(entry, *peer, *remoteLinks, styles);
+        auto peer =
+            findPeer(*remoteLinks, hostLink, atHome, [&origNS] { return namespaceIdOf(origNS); });
+        if (!peer) {
+            noteFailure(Query::NamespaceId, peer.error());
+        } else if (*peer) {
+            printFoundBlock(entry, **peer, *remoteLinks, styles);
             visit = Visit::PeerFound;
         }
     } else {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "kernel/failure.hpp"
-#include "kernel/queries/link.hpp"
 #include "kernel/namespaces/namespace_handle.hpp"
+#include "kernel/queries/link.hpp"
 #include "term/styles.hpp"
 
 // Prints the veth block of a host veth: which named namespace holds its peer and what that

@@ -68,7 +68,8 @@ ColorSupport detectColorSupport() {
 }
 
 ColorSupport colorSupport() {
-    // A function-local static is initialised once, under the compiler's lock.
+    // Process-wide: standard output has one colour level for the whole run, and every
+    // rendering asks it. A function-local static is initialised once, on first use.
     static const ColorSupport level = detectColorSupport();
     return level;
 }

@@ -60,9 +60,8 @@ struct ScannedNamespace {
 };
 
 // Opens a namespace file by path for entering. Anything else (a terminal, a device, a
-// named pipe, an ordinary file) fails without having been opened for reading or writing: the
-// path is resolved with O_PATH, the file found by fstat to be on the namespace file system,
-// and only then is it opened, through the O_PATH descriptor's entry in /proc/self/fd.
+// named pipe, an ordinary file) fails without having been opened for reading or writing
+// (the reasons are at the definition).
 [[nodiscard]] Result<ScannedNamespace> namespaceFromPath(const std::string& path,
                                                          const NamespaceScan& scan);
 

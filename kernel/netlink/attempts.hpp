@@ -7,12 +7,9 @@
 
 // How many exchanges one query may make in all. A dump that a change of the table
 // interrupted is asked again from the start, since its replies cannot be pieced together.
-// Measured over 300 links while another link's address changed at a steady rate (a report
-// then makes 302 dumps), the reports left incomplete at 10, 100 and 1000 changes/s were 7%,
-// 63% and 97% with one attempt; 0%, 0.3% and 32% with two; 0%, 0% and 3% with three. Beyond
-// three the figures at 1000/s followed the load of the machine more than the count (5.6%
-// with four, 0.8% with five): the changes that are left come in bursts that attempts made
-// one right after another do not outlast, and each attempt repeats the whole dump.
+// Three leaves almost no report incomplete at the change rates a host sees, and more attempts
+// made one right after another do not outlast the bursts that are left (the measurements are
+// in bench/README.md, "How many attempts").
 inline constexpr int exchangeAttempts = 3;
 
 // Runs `attempt`, one whole exchange given the room to receive each datagram in, and makes

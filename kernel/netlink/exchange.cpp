@@ -1,7 +1,7 @@
 #include "kernel/netlink/exchange.hpp"
 
-#include "kernel/netlink/attempts.hpp"
 #include "kernel/file_descriptor.hpp"
+#include "kernel/netlink/attempts.hpp"
 #include "kernel/netlink/reply.hpp"
 
 #include <cerrno>
@@ -16,11 +16,13 @@ namespace {
 
 constexpr std::chrono::seconds ioLimit{60};
 
-// The two process-wide states of the queries: the sequence counter, and the room each
-// datagram is received in. That room starts at what every reply on most hosts fits in and
-// grows to the longest datagram the kernel has sent (a link with many virtual functions
-// makes a message of more than 64 KiB), so that only the first query to meet one pays for
-// asking again.
+// Process-wide, because every query of the run shares them and each opens a socket of its
+// own. The sequence counter: each request gets a number no earlier reply on this thread
+// carries. The receive room: it starts at what every reply on most hosts fits in and grows to
+// the longest datagram the kernel has sent (a link with many virtual functions makes a
+// message of more than 64 KiB), so that only the first query to meet one pays for asking
+// again. The before-query hook: set once by the report, which owns the output the exchange
+// must not hold back while it waits on the kernel.
 std::uint32_t sequenceCounter = 0;
 std::size_t receiveRoom = 65536;
 BeforeQueryHook beforeQuery = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kernel/netlink/bytes.hpp"
 #include "kernel/failure.hpp"
+#include "kernel/netlink/bytes.hpp"
 #include "kernel/netlink/payload_list.hpp"
 
 #include <cstdint>

@@ -52,13 +52,14 @@ Result<AddressRecord> decodeAddress(Bytes payload) {
 
 Result<std::vector<AddressRecord>> addressesOfLink(const PayloadList& payloads,
                                                    std::uint32_t linkIndex) {
-    return decodeRecordList(
-        payloads, [linkIndex](Bytes payload) -> Result<std::optional<AddressRecord>> {
-            auto record = decodeAddress(payload);
-            if (!record) return std::unexpected(std::move(record.error()));
-            if (record->linkIndex != linkIndex || record->family != AF_INET) return std::nullopt;
-            return *record;
-        });
+    return decodeRecordList(payloads,
+                            [linkIndex](Bytes payload) -> Result<std::optional<AddressRecord>> {
+                                auto record = decodeAddress(payload);
+                                if (!record) return std::unexpected(std::move(record.error()));
+                                if (record->linkIndex != linkIndex || record->family != AF_INET)
+                                    return std::nullopt;
+                                return *record;
+                            });
 }
 
 std::string addressText(const AddressRecord& record) {

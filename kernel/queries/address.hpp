@@ -1,10 +1,10 @@
 #pragma once
 
-#include "kernel/netlink/bytes.hpp"
 #include "kernel/failure.hpp"
+#include "kernel/netlink/bytes.hpp"
+#include "kernel/netlink/payload_list.hpp"
 #include "kernel/queries/ipv4.hpp"
 #include "kernel/queries/link.hpp"
-#include "kernel/netlink/payload_list.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "kernel/netlink/bytes.hpp"
 #include "kernel/failure.hpp"
 #include "kernel/namespaces/namespace_handle.hpp"
+#include "kernel/netlink/bytes.hpp"
 #include "kernel/netlink/payload_list.hpp"
 
 #include <cstdint>

@@ -14,7 +14,8 @@
 // gave, with a failed allocation anywhere in either turned into the query's own failure.
 template <class Decode>
 [[nodiscard]] auto askKernel(const Request& request, std::optional<std::uint16_t> expectedType,
-                             Decode decode) -> decltype(decode(std::declval<const PayloadList&>())) {
+                             Decode decode)
+    -> decltype(decode(std::declval<const PayloadList&>())) {
     using Answer = decltype(decode(std::declval<const PayloadList&>()));
     return guardAllocation([&]() -> Answer {
         auto payloads = executeRequest(request, expectedType);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "kernel/netlink/bytes.hpp"
 #include "kernel/failure.hpp"
-#include "kernel/queries/ipv4.hpp"
+#include "kernel/netlink/bytes.hpp"
 #include "kernel/netlink/payload_list.hpp"
+#include "kernel/queries/ipv4.hpp"
 
 #include <cstdint>
 #include <optional>

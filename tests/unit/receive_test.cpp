@@ -2,10 +2,10 @@
 // link message longer than 64 KiB only for a device with many virtual functions, which
 // cannot be made here, so the test plays the kernel's part and writes the bytes itself.
 #include "fixture_bytes.hpp"
-#include "kernel/netlink/exchange.hpp"
 #include "kernel/file_descriptor.hpp"
-#include "kernel/queries/link.hpp"
+#include "kernel/netlink/exchange.hpp"
 #include "kernel/netlink/reply.hpp"
+#include "kernel/queries/link.hpp"
 
 #include <cerrno>
 #include <gtest/gtest.h>

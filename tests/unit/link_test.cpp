@@ -1,6 +1,5 @@
 #include "fixture_bytes.hpp"
 #include "kernel/queries/link.hpp"
-#include "kernel/queries/link.hpp"
 
 #include <cstdint>
 #include <gtest/gtest.h>
