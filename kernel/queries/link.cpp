@@ -72,11 +72,7 @@ Result<LinkRecord> decodeLink(Bytes payload) {
 }
 
 Result<std::vector<LinkRecord>> decodeLinks(const PayloadList& payloads) {
-    return decodeRecordList(payloads, [](Bytes payload) -> Result<std::optional<LinkRecord>> {
-        auto link = decodeLink(payload);
-        if (!link) return std::unexpected(std::move(link.error()));
-        return std::move(*link);
-    });
+    return decodeRecordList(payloads, decodeLink);
 }
 
 Result<std::vector<LinkRecord>> listLinks() {

@@ -6,20 +6,38 @@
 
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
-// The loop every dump decoder shares: each payload in the order received goes to `decode`,
-// which gives a record to keep, nothing to pass it by, or a failure that fails the whole
-// list. A dump's result is all or nothing.
+// What a decoder gives for one payload: a record, or, for a dump that carries records it does
+// not list, a record or nothing.
+template <class Decoded> struct Listed {
+    using Record = Decoded;
+    static constexpr bool maybe = false;
+};
+template <class Decoded> struct Listed<std::optional<Decoded>> {
+    using Record = Decoded;
+    static constexpr bool maybe = true;
+};
+template <class Decode> using DecodedOf = typename std::invoke_result_t<Decode&, Bytes>::value_type;
+
+// The loop every dump decoder shares: each payload in the order received goes to `decode`, and
+// the first failure fails the whole list, since a dump's result is all or nothing.
 template <class Decode>
 [[nodiscard]] auto decodeRecordList(const PayloadList& payloads, Decode decode)
-    -> Result<std::vector<typename std::invoke_result_t<Decode&, Bytes>::value_type::value_type>> {
-    using Record = typename std::invoke_result_t<Decode&, Bytes>::value_type::value_type;
-    std::vector<Record> records;
+    -> Result<std::vector<typename Listed<DecodedOf<Decode>>::Record>> {
+    using Decoded = Listed<DecodedOf<Decode>>;
+    std::vector<typename Decoded::Record> records;
+    // Every payload gives a record: one allocation holds them all.
+    if constexpr (!Decoded::maybe) records.reserve(payloads.size());
     for (std::size_t i = 0; i < payloads.size(); ++i) {
-        auto record = decode(payloads[i]);
-        if (!record) return std::unexpected(std::move(record.error()));
-        if (*record) records.push_back(std::move(**record));
+        auto decoded = decode(payloads[i]);
+        if (!decoded) return std::unexpected(std::move(decoded.error()));
+        if constexpr (Decoded::maybe) {
+            if (*decoded) records.push_back(std::move(**decoded));
+        } else {
+            records.push_back(std::move(*decoded));
+        }
     }
     return records;
 }
