@@ -6,10 +6,9 @@
 
 namespace {
 
-class AddressLines : public testing::TestWithParam<ReportCase> {};
+class AddressLines : public SandboxTestWithParam<ReportCase> {};
 
 TEST_P(AddressLines, PrintsTheKernelsIPv4AddressesOfEachLink) {
-    REQUIRE_SANDBOX();
     expectReport(GetParam());
 }
 

@@ -7,11 +7,11 @@
 
 namespace {
 
-class BrokenPipe : public testing::TestWithParam<bool> {};
+class BrokenPipe : public SandboxTestWithParam<bool> {};
 
 TEST_P(BrokenPipe, EndsTheRunBySigpipe) {
-    REQUIRE_SANDBOX();
     SandboxRun run;
+    run.toolPath = false;
     run.stdoutReaderGone = true;
     run.sigpipeIgnored = GetParam();
     const SandboxResult result = runInSandbox(run);

@@ -270,10 +270,14 @@ int phaseSeconds() {
     return value > 0 ? value : kPhaseSeconds;
 }
 
-class Churn : public testing::TestWithParam<int> {};
+class Churn : public SandboxTestWithParam<int> {
+protected:
+    Churn()
+        : SandboxTestWithParam("it runs the tool as often as it can against a clock, which "
+                               "valgrind would slow to a handful of runs") {}
+};
 
 TEST_P(Churn, NoRunThatExitsZeroLosesALine) {
-    REQUIRE_SANDBOX();
     REQUIRE_MACHINE(linkKindMissing("ifb"));
     const int rate = GetParam();
     const int seconds = phaseSeconds();
@@ -287,7 +291,7 @@ TEST_P(Churn, NoRunThatExitsZeroLosesALine) {
                     std::to_string(rate),
                     std::to_string(seconds),
                     std::to_string(kNamespaceRateLimit)};
-    sandbox.env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
+    sandbox.leakCheck = false;
     // Four phases, each of which may wait for a stalled kernel, and the last run of each.
     sandbox.timeoutSeconds = 12 * seconds + 30;
     const SandboxResult result = runInSandbox(sandbox);

@@ -47,15 +47,16 @@ void PrintTo(const ColourCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class ColourLevel : public testing::TestWithParam<ColourCase> {};
+class ColourLevel : public SandboxTestWithParam<ColourCase> {};
 
 TEST_P(ColourLevel, ShowsInEveryStyledPiece) {
-    REQUIRE_SANDBOX();
     const ColourCase& c = GetParam();
     if (c.pty) REQUIRE_MACHINE(ptyMissing());
     SandboxRun run;
     run.setup = kTopology;
     run.pty = c.pty;
+    // The tool gets the case's variables and nothing else.
+    run.toolPath = false;
     run.env = c.env;
     expectRun(runInSandbox(run), *c.expected, 0);
 }
@@ -179,15 +180,16 @@ const std::string kVethBasic16 =
     "\x1b[1;94mRoutes in main namespace:\x1b[0m\n"
     "\n";
 
-class VethColour : public testing::TestWithParam<ColourCase> {};
+class VethColour : public SandboxTestWithParam<ColourCase> {};
 
 TEST_P(VethColour, ShowsInTheVethBlock) {
-    REQUIRE_SANDBOX();
     const ColourCase& c = GetParam();
     if (c.pty) REQUIRE_MACHINE(ptyMissing());
     SandboxRun run;
     run.setup = kVethTopology;
     run.pty = c.pty;
+    // The tool gets the case's variables and nothing else.
+    run.toolPath = false;
     run.env = c.env;
     expectRun(runInSandbox(run), *c.expected, 0);
 }

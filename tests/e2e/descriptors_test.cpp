@@ -15,8 +15,12 @@ namespace {
 
 constexpr int kNamespaces = 20;
 
-TEST(Descriptors, OnlyTheStandardThreeAreOpenAtExitAfterTwentyNamespaces) {
-    REQUIRE_SANDBOX();
+class Descriptors : public SandboxTest {
+protected:
+    Descriptors() : SandboxTest(kTracedByStrace) {}
+};
+
+TEST_F(Descriptors, OnlyTheStandardThreeAreOpenAtExitAfterTwentyNamespaces) {
     REQUIRE_TOOL(strace, "strace");
     SandboxRun run;
     // Twenty veths, each with its peer in its own namespace, and entries that are no
@@ -36,7 +40,7 @@ mkdir /run/netns/directory
 mkfifo /run/netns/pipe
 ln -s /nowhere /run/netns/dangling
 )";
-    run.env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
+    run.leakCheck = false;
     run.wrapper = straceWrapper(strace, kDescriptorCalls);
     run.timeoutSeconds = 60;
     const SandboxResult result = runInSandbox(run);

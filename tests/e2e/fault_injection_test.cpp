@@ -403,8 +403,7 @@ std::vector<FaultCase> faultCases() {
 SandboxRun tracedRun(std::vector<std::string> wrapper, const Topology& topology = kBlue) {
     SandboxRun run;
     run.setup = topology.setup;
-    // LeakSanitizer cannot stop the world under ptrace.
-    run.env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
+    run.leakCheck = false;
     run.wrapper = std::move(wrapper);
     run.timeoutSeconds = kRunSeconds;
     return run;
@@ -443,12 +442,19 @@ void PrintTo(const FaultCase& fault, std::ostream* os) {
     *os << fault.name;
 }
 
-class FaultInjection : public ::testing::TestWithParam<FaultCase> {};
+class FaultInjectionBaseline : public SandboxTest {
+protected:
+    FaultInjectionBaseline() : SandboxTest(kTracedByStrace) {}
+};
+
+class FaultInjection : public SandboxTestWithParam<FaultCase> {
+protected:
+    FaultInjection() : SandboxTestWithParam(kTracedByStrace) {}
+};
 
 #define REQUIRE_STRACE() REQUIRE_TOOL(strace_, "strace")
 
-TEST(FaultInjectionBaseline, UndisturbedRunUnderStracePrintsTheWholeReport) {
-    REQUIRE_SANDBOX();
+TEST_F(FaultInjectionBaseline, UndisturbedRunUnderStracePrintsTheWholeReport) {
     REQUIRE_STRACE();
     const SandboxResult result =
         runInSandbox(tracedRun({strace_, "-f", "-X", "raw", "-o", "/dev/stderr", "-e",
@@ -462,7 +468,6 @@ TEST(FaultInjectionBaseline, UndisturbedRunUnderStracePrintsTheWholeReport) {
 }
 
 TEST_P(FaultInjection, PrintsExactlyWhatTheFailureRulesGive) {
-    REQUIRE_SANDBOX();
     REQUIRE_STRACE();
     const FaultCase& fault = GetParam();
 

@@ -4,52 +4,46 @@
 // link lines, the heading and the closing blank line. Links stay DOWN unless UP is the
 // point of the case. The kernel lists links by index: lo first, then in order of
 // creation, where a veth pair registers its peer before itself.
-#include "sandbox.hpp"
+#include "report_case.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct LinkCase {
-    const char* name;
-    const char* setup;
-    const char* expected;
-    bool needsTun = false;
-};
-
-void PrintTo(const LinkCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class LinkLines : public testing::TestWithParam<LinkCase> {};
+class LinkLines : public SandboxTestWithParam<ReportCase> {};
 
 TEST_P(LinkLines, PrintsEachLinkThenTheRouteHeading) {
-    REQUIRE_SANDBOX();
-    const LinkCase& c = GetParam();
-    // Making tun and tap devices opens /dev/net/tun, which only root may open on many machines.
-    if (c.needsTun) REQUIRE_MACHINE(tunMissing());
-    SandboxRun run;
-    run.setup = c.setup;
-    expectRun(runInSandbox(run), c.expected, 0);
+    ReportCase c = GetParam();
+    // The tool gets an empty environment.
+    c.toolPath = false;
+    expectReport(c);
 }
 
-const LinkCase kLinkCases[] = {
-    {"LoopbackHasNoHardwareAddress", "",
+const ReportCase kLinkCases[] = {
+    {"LoopbackHasNoHardwareAddress",
+     "",
+     {},
      "lo   65536 DOWN\n"
      "\n"
      "Routes in main namespace:\n"
      "\n"},
-    {"LoopbackUp", "ip link set lo up && ip addr del 127.0.0.1/8 dev lo",
+    {"LoopbackUp",
+     "ip link set lo up && ip addr del 127.0.0.1/8 dev lo",
+     {},
      "lo   65536 UP\n"
      "\n"
      "Routes in main namespace:\n"
      "\n"},
-    {"MtuInDecimal", "ip link set lo mtu 1280",
+    {"MtuInDecimal",
+     "ip link set lo mtu 1280",
+     {},
      "lo   1280 DOWN\n"
      "\n"
      "Routes in main namespace:\n"
      "\n"},
-    {"DownLink", "ip link add br0 address 02:00:00:00:00:10 type bridge",
+    {"DownLink",
+     "ip link add br0 address 02:00:00:00:00:10 type bridge",
+     {},
      "lo   65536 DOWN\n"
      "\n"
      "br0  02:00:00:00:00:10 1500 DOWN\n"
@@ -59,6 +53,7 @@ const LinkCase kLinkCases[] = {
     // A bridge without ports has no carrier; only the administrative flag counts.
     {"UpWithoutCarrierReadsUp",
      "ip link add br0 address 02:00:00:00:00:10 type bridge && ip link set br0 up",
+     {},
      "lo   65536 DOWN\n"
      "\n"
      "br0  02:00:00:00:00:10 1500 UP\n"
@@ -67,6 +62,7 @@ const LinkCase kLinkCases[] = {
      "\n"},
     {"HardwareAddressInLowerCaseWithLeadingZeros",
      "ip link add br0 address AA:0B:C0:0D:EE:0F type bridge",
+     {},
      "lo   65536 DOWN\n"
      "\n"
      "br0  aa:0b:c0:0d:ee:0f 1500 DOWN\n"
@@ -75,6 +71,7 @@ const LinkCase kLinkCases[] = {
      "\n"},
     {"LongestNameAndLargeMtu",
      "ip link add name abcdefghijklmno address 02:00:00:00:00:0f mtu 9000 type bridge",
+     {},
      "lo   65536 DOWN\n"
      "\n"
      "abcdefghijklmno  02:00:00:00:00:0f 9000 DOWN\n"
@@ -85,6 +82,7 @@ const LinkCase kLinkCases[] = {
      "ip link add zz address 02:00:00:00:00:21 type bridge && "
      "ip link add aa address 02:00:00:00:00:22 type bridge && "
      "ip link add mm address 02:00:00:00:00:23 mtu 1400 type bridge && ip link set zz up",
+     {},
      "lo   65536 DOWN\n"
      "\n"
      "zz  02:00:00:00:00:21 1500 UP\n"
@@ -95,32 +93,34 @@ const LinkCase kLinkCases[] = {
      "\n"
      "Routes in main namespace:\n"
      "\n"},
-    {"TunHasNoHardwareAddress", "ip tuntap add mode tun tun0",
-     "lo   65536 DOWN\n"
-     "\n"
-     "tun0   1500 DOWN\n"
-     "\n"
-     "Routes in main namespace:\n"
-     "\n",
-     true},
+    {.name = "TunHasNoHardwareAddress",
+     .setup = "ip tuntap add mode tun tun0",
+     .expectedOut = "lo   65536 DOWN\n"
+                    "\n"
+                    "tun0   1500 DOWN\n"
+                    "\n"
+                    "Routes in main namespace:\n"
+                    "\n",
+     .needsTun = true},
     // Nothing holds the tun device open, so it has no carrier.
-    {"TunUpWithoutCarrierReadsUp", "ip tuntap add mode tun tun0 && ip link set tun0 up",
-     "lo   65536 DOWN\n"
-     "\n"
-     "tun0   1500 UP\n"
-     "\n"
-     "Routes in main namespace:\n"
-     "\n",
-     true},
-    {"TapHasAHardwareAddress",
-     "ip tuntap add mode tap tap0 && ip link set tap0 address 02:00:00:00:00:30",
-     "lo   65536 DOWN\n"
-     "\n"
-     "tap0  02:00:00:00:00:30 1500 DOWN\n"
-     "\n"
-     "Routes in main namespace:\n"
-     "\n",
-     true},
+    {.name = "TunUpWithoutCarrierReadsUp",
+     .setup = "ip tuntap add mode tun tun0 && ip link set tun0 up",
+     .expectedOut = "lo   65536 DOWN\n"
+                    "\n"
+                    "tun0   1500 UP\n"
+                    "\n"
+                    "Routes in main namespace:\n"
+                    "\n",
+     .needsTun = true},
+    {.name = "TapHasAHardwareAddress",
+     .setup = "ip tuntap add mode tap tap0 && ip link set tap0 address 02:00:00:00:00:30",
+     .expectedOut = "lo   65536 DOWN\n"
+                    "\n"
+                    "tap0  02:00:00:00:00:30 1500 DOWN\n"
+                    "\n"
+                    "Routes in main namespace:\n"
+                    "\n",
+     .needsTun = true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Topologies, LinkLines, testing::ValuesIn(kLinkCases),
@@ -128,9 +128,10 @@ INSTANTIATE_TEST_SUITE_P(Topologies, LinkLines, testing::ValuesIn(kLinkCases),
 
 // Veth block: every veth link is followed by its peer search. With no /var/run/netns at
 // all (the sandbox's /run starts empty) the search cannot scan and finds no peer.
-const LinkCase kVethCases[] = {
+const ReportCase kVethCases[] = {
     {"VethPair",
      "ip link add v0 address 02:00:00:00:00:01 type veth peer name v1 address 02:00:00:00:00:02",
+     {},
      "lo   65536 DOWN\n"
      "\n"
      "v1  02:00:00:00:00:02 1500 DOWN\n"
@@ -149,6 +150,7 @@ const LinkCase kVethCases[] = {
     {"VethUpWithoutCarrierReadsUp",
      "ip link add v0 address 02:00:00:00:00:01 type veth peer name v1 address 02:00:00:00:00:02"
      " && ip link set v0 up",
+     {},
      "lo   65536 DOWN\n"
      "\n"
      "v1  02:00:00:00:00:02 1500 DOWN\n"
@@ -171,6 +173,7 @@ const LinkCase kVethCases[] = {
      "ip netns add blue && "
      "ip link add veth0 address 9a:3c:11:20:5e:01 type veth peer name veth1 netns blue && "
      "ip link set veth0 up && ip -n blue link set veth1 up",
+     {},
      "lo   65536 UP\n"
      "\n"
      "eth0  52:54:00:12:34:56 1500 UP\n"

@@ -204,6 +204,7 @@ std::optional<Missing> tunMissing() {
         SandboxRun probe;
         probe.setup = "ip tuntap add dev probe0 mode tun";
         probe.binary = "/bin/true";
+        probe.toolPath = false;
         const SandboxResult result = runProbeInSandbox(probe);
         if (result.ready && result.exitStatus == 0) return std::nullopt;
         return skipBecause("the sandbox cannot make a tun device: " + whyProbeFailed(result));
@@ -220,6 +221,7 @@ std::optional<Missing> linkKindMissing(std::string_view kind) {
     SandboxRun probe;
     probe.setup = "ip link add probe0 type " + name + (kind == "veth" ? " peer name probe1" : "");
     probe.binary = "/bin/true";
+    probe.toolPath = false;
     const SandboxResult result = runProbeInSandbox(probe);
     std::optional<Missing> missing;
     if (!result.ready || result.exitStatus != 0)

@@ -11,7 +11,16 @@
 
 namespace {
 
-TEST(Machine, ToolsAreFoundOnPathAndInTheSbinDirectories) {
+// The probes run no tool for valgrind to watch, and the last case runs the suite itself.
+class Machine : public testing::Test {
+protected:
+    void SetUp() override {
+        if (underValgrind())
+            GTEST_SKIP() << "not under valgrind: it checks the probes, not the tool";
+    }
+};
+
+TEST_F(Machine, ToolsAreFoundOnPathAndInTheSbinDirectories) {
     const char* path = std::getenv("PATH");
     if (path != nullptr && *path != '\0') {
         EXPECT_TRUE(toolSearchPath().starts_with(path)) << toolSearchPath();
@@ -25,7 +34,7 @@ TEST(Machine, ToolsAreFoundOnPathAndInTheSbinDirectories) {
     EXPECT_EQ(::access(sh->c_str(), X_OK), 0) << *sh;
 }
 
-TEST(Machine, AToolNoCaseNeedsIsASkipEvenUnderCi) {
+TEST_F(Machine, AToolNoCaseNeedsIsASkipEvenUnderCi) {
     const auto missing = findTool("netinv-no-such-tool");
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().reason,
@@ -41,7 +50,7 @@ std::string thisTestBinary() {
 
 // The suite itself, run once more in the sandbox with strace hidden by a bind mount: the
 // traced case is skipped with the reason, and under CI it fails with the package to install.
-TEST(Machine, MissingStraceSkipsTheCaseOrFailsItUnderCi) {
+TEST_F(Machine, MissingStraceSkipsTheCaseOrFailsItUnderCi) {
     REQUIRE_SANDBOX();
     const std::string suite = thisTestBinary();
     ASSERT_FALSE(suite.empty());
@@ -55,7 +64,7 @@ TEST(Machine, MissingStraceSkipsTheCaseOrFailsItUnderCi) {
         run.setup = hide;
         run.binary = suite;
         run.args = {"--gtest_filter=Sandbox.StraceCanDenyNetlinkSockets", "--gtest_color=no"};
-        run.env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
+        run.leakCheck = false;
         if (ci) run.env.push_back("CI=true");
         run.timeoutSeconds = 60;
         const SandboxResult result = runInSandbox(run);

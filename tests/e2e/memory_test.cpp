@@ -77,15 +77,20 @@ std::vector<LimitRun> splitRuns(const std::string& text) {
     return runs;
 }
 
-TEST(OutOfMemory, EveryLimitGivesTheReportOrTheErrorLineAndNeverAborts) {
-    REQUIRE_SANDBOX();
+class OutOfMemory : public SandboxTest {
+protected:
+    OutOfMemory()
+        : SandboxTest("it runs the unsanitized build itself, under an address-space limit that "
+                      "valgrind would not fit in") {}
+};
+
+TEST_F(OutOfMemory, EveryLimitGivesTheReportOrTheErrorLineAndNeverAborts) {
     SandboxRun sandbox;
     sandbox.binary = "/bin/sh";
     if (::access(NETINV_PLAIN_BINARY, X_OK) != 0)
         GTEST_SKIP() << "the unsanitized build is out of reach: " << NETINV_PLAIN_BINARY;
     sandbox.args = {"-c", kSweep, "sweep", NETINV_PLAIN_BINARY};
     sandbox.setup = bridgesSetup();
-    sandbox.env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
     sandbox.timeoutSeconds = 90;
     const SandboxResult result = runInSandbox(sandbox);
     ASSERT_TRUE(result.ready);

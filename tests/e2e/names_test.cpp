@@ -9,8 +9,9 @@
 
 namespace {
 
-TEST(ControlBytesInNames, AreEscapedInEveryLineThatShowsAName) {
-    REQUIRE_SANDBOX();
+class ControlBytesInNames : public SandboxTest {};
+
+TEST_F(ControlBytesInNames, AreEscapedInEveryLineThatShowsAName) {
     SandboxRun run;
     // Interface names may hold ESC, DEL and C1 bytes but no whitespace; a namespace name is
     // any file name, a newline included.
@@ -26,7 +27,6 @@ ip link set "$host" up
 ip -n "$ns" addr add 10.7.0.2/24 dev "$peer"
 ip -n "$ns" link set "$peer" up
 )";
-    run.env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
     const SandboxResult result = runInSandbox(run);
     ASSERT_TRUE(result.ready);
     EXPECT_EQ(result.out, R"(lo   65536 UP
@@ -73,10 +73,9 @@ const std::string kHost = "\xd0\xb1\xd1\x80\xd0\xb8\xd0\xb4\xd0\xb6";
 const std::string kPeer = "p\\x5cx41\\xc0";
 const std::string kNamespace = "n\\x9b\\xff\\x5c\\xe2\\x80\\xaez";
 
-class MisleadingNames : public testing::TestWithParam<ReportCase> {};
+class MisleadingNames : public SandboxTestWithParam<ReportCase> {};
 
 TEST_P(MisleadingNames, PrintByteForByteAsTheEscapingRuleSays) {
-    REQUIRE_SANDBOX();
     expectReport(GetParam());
 }
 

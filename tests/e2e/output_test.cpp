@@ -11,9 +11,6 @@
 
 namespace {
 
-const std::vector<std::string> kEnv = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
-                                       "ASAN_OPTIONS=detect_leaks=0"};
-
 // Four stretches of output, each written before the next query: "lo" before its address
 // dump, the rest of lo and br0's line before br0's, the heading before the route dump, the
 // route line and the closing blank line at the end.
@@ -53,14 +50,18 @@ void PrintTo(const WriteCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class Writes : public testing::TestWithParam<WriteCase> {};
+class Writes : public SandboxTestWithParam<WriteCase> {
+protected:
+    Writes()
+        : SandboxTestWithParam("strace would trace valgrind, and redirections would be "
+                               "valgrind's descriptors, not the tool's") {}
+};
 
 TEST_P(Writes, DeliverEverythingOrEndWithOneErrorLine) {
-    REQUIRE_SANDBOX();
     const WriteCase& c = GetParam();
     SandboxRun run;
     run.setup = std::string(kSetup) + (c.noDevNull ? kNoDevNull : "");
-    run.env = kEnv;
+    run.leakCheck = false;
     if (c.injectedCall != nullptr) {
         REQUIRE_TOOL(strace, "strace");
         const std::string call = c.injectedCall;
@@ -170,14 +171,18 @@ int countLines(const std::string& record, const std::string& part) {
     return count;
 }
 
-TEST(SlowReader, OfANonBlockingPipeGetsEveryByte) {
-    REQUIRE_SANDBOX();
+class SlowReader : public SandboxTest {
+protected:
+    SlowReader() : SandboxTest(kTracedByStrace) {}
+};
+
+TEST_F(SlowReader, OfANonBlockingPipeGetsEveryByte) {
     REQUIRE_TOOL(strace, "strace");
     // perl sets the pipe's size and its non-blocking flag, which no shell can.
     REQUIRE_TOOL(perl, "perl");
     SandboxRun run;
     run.setup = slowReaderSetup();
-    run.env = kEnv;
+    run.leakCheck = false;
     run.binary = "/bin/sh";
     run.args = {"-c", kSlowReaderScript, netinvBinary(), strace, perl};
     run.timeoutSeconds = 60;

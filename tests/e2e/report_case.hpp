@@ -12,7 +12,8 @@
 struct ReportCase {
     std::string name;
     std::string setup;
-    std::vector<std::string> env;
+    // What the case adds to the harness's defaults (SandboxRun::env).
+    std::vector<std::string> env = {};
     std::string expectedOut;
     int expectedStatus = 0;
     // Its program is named bare ("strace") and found on the machine when the case runs.
@@ -20,16 +21,18 @@ struct ReportCase {
     bool pty = false;
     // The report must end promptly; a named pipe among the entries must not hold it up.
     int timeoutSeconds = kRunSeconds;
+    bool toolPath = true;  // SandboxRun::toolPath
+    bool leakCheck = true; // SandboxRun::leakCheck
+    // Making tun and tap devices opens /dev/net/tun, which only root may open on many machines.
+    bool needsTun = false;
 };
 
 // Plain output: a pipe and no variable that forces colour.
-inline const std::vector<std::string> plainEnv{"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+inline const std::vector<std::string> plainEnv{};
 // The 16-colour forms, forced through the pipe.
-inline const std::vector<std::string> basic16Env{"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
-                                                 "CLICOLOR_FORCE=1"};
+inline const std::vector<std::string> basic16Env{"CLICOLOR_FORCE=1"};
 // The 256-colour forms on a pseudo-terminal.
-inline const std::vector<std::string> indexed256Env{"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
-                                                    "TERM=xterm-256color"};
+inline const std::vector<std::string> indexed256Env{"TERM=xterm-256color"};
 
 // gtest prints a parameter with this; without it a failing case is a dump of raw bytes.
 inline void PrintTo(const ReportCase& reportCase, std::ostream* os) {
@@ -41,9 +44,12 @@ inline std::string reportCaseName(const testing::TestParamInfo<ReportCase>& info
 }
 
 inline void expectReport(const ReportCase& reportCase) {
+    if (reportCase.needsTun) REQUIRE_MACHINE(tunMissing());
     SandboxRun run;
     run.setup = reportCase.setup;
     run.env = reportCase.env;
+    run.toolPath = reportCase.toolPath;
+    run.leakCheck = reportCase.leakCheck;
     run.wrapper = reportCase.wrapper;
     REQUIRE_PROGRAM_OF(run.wrapper);
     run.pty = reportCase.pty;

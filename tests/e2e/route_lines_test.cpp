@@ -6,10 +6,9 @@
 
 namespace {
 
-class RouteLines : public testing::TestWithParam<ReportCase> {};
+class RouteLines : public SandboxTestWithParam<ReportCase> {};
 
 TEST_P(RouteLines, PrintsTheMainTableInKernelOrder) {
-    REQUIRE_SANDBOX();
     expectReport(GetParam());
 }
 

@@ -1,5 +1,6 @@
 #include "sandbox.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -178,8 +179,24 @@ void runSetup(const ChildPlan& plan) {
     childFail(plan, plan.argv[0], 127);
 }
 
+constexpr const char* kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
+
 constexpr std::string_view kSanitizerVariables[] = {"ASAN_OPTIONS", "UBSAN_OPTIONS",
                                                     "LSAN_OPTIONS"};
+
+// The harness's defaults, then what the case adds; a default the case sets itself is left out.
+std::vector<std::string> caseEnvironment(const SandboxRun& run) {
+    const auto setByTheCase = [&run](std::string_view entry) {
+        const std::string_view prefix = entry.substr(0, entry.find('=') + 1);
+        return std::ranges::any_of(
+            run.env, [prefix](const std::string& own) { return own.starts_with(prefix); });
+    };
+    std::vector<std::string> result;
+    if (run.toolPath && !setByTheCase(kToolPath)) result.emplace_back(kToolPath);
+    if (!run.leakCheck && !setByTheCase(kNoLeakCheck)) result.emplace_back(kNoLeakCheck);
+    result.insert(result.end(), run.env.begin(), run.env.end());
+    return result;
+}
 
 // The case's environment, with the test process's sanitizer options in front of its own
 // (later options win), so that a sanitized build behaves as the suite was told to.
@@ -318,7 +335,7 @@ SandboxResult execute(const SandboxRun& run) {
     std::vector<std::string> args = run.wrapper;
     args.push_back(run.binary);
     args.insert(args.end(), run.args.begin(), run.args.end());
-    std::vector<std::string> env = toolEnvironment(run.env);
+    std::vector<std::string> env = toolEnvironment(caseEnvironment(run));
 
     ChildPlan plan;
     plan.setup = run.setup.empty() ? nullptr : run.setup.c_str();
@@ -407,6 +424,7 @@ std::optional<Missing> sandboxUnavailable() {
         SandboxRun probe;
         probe.setup = "ip link show lo >/dev/null";
         probe.binary = "/bin/true";
+        probe.toolPath = false;
         const SandboxResult result = execute(probe);
         if (!result.ready || result.exitStatus != 0) {
             std::string reason = result.diagnostics.empty() ? describe(result) : result.diagnostics;
@@ -419,6 +437,17 @@ std::optional<Missing> sandboxUnavailable() {
         return std::nullopt;
     }();
     return missing;
+}
+
+bool underValgrind() {
+    const char* set = std::getenv("NETINV_E2E_UNDER_VALGRIND");
+    return set != nullptr && *set != '\0';
+}
+
+void SandboxTest::SetUp() {
+    if (underValgrind() && !notUnderValgrind_.empty())
+        GTEST_SKIP() << "not under valgrind: " << notUnderValgrind_;
+    REQUIRE_MACHINE(sandboxUnavailable());
 }
 
 std::string describe(const SandboxResult& result) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The path of the tool under test: NETINV_E2E_BINARY when set (the rerun as an
@@ -21,13 +22,23 @@
 // A hang (a named pipe opened for reading, say) lasts forever, so this still catches it.
 inline constexpr int kRunSeconds = 60;
 
+// The PATH the tool gets unless a case says otherwise.
+inline constexpr const char* kToolPath = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
+
 // One case: a shell script that builds the topology, then one run of the tool.
 struct SandboxRun {
     // Run by /bin/sh -c inside the fresh namespaces before the tool; its output is diagnostics.
     std::string setup;
-    // The tool's whole environment ("NAME=value"); nothing is inherited except that
-    // ASAN_OPTIONS and UBSAN_OPTIONS of the test process are put in front of the case's own.
+    // What the case adds to the tool's environment ("NAME=value"). In front of it come the
+    // harness's defaults: kToolPath, then ASAN_OPTIONS=detect_leaks=0 when leakCheck is off; a
+    // default whose variable the case sets itself is left out. Nothing is inherited except
+    // that ASAN_OPTIONS and UBSAN_OPTIONS of the test process are put in front of the tool's.
     std::vector<std::string> env;
+    // Off for a case whose tool gets no PATH, only env.
+    bool toolPath = true;
+    // Off where LeakSanitizer cannot run: under ptrace (it cannot stop the world there) or
+    // without /proc/PID.
+    bool leakCheck = true;
     // Standard output on the slave of a raw pseudo-terminal instead of a pipe.
     bool pty = false;
     // Standard output is a pipe whose reader is already gone (pty must be false).
@@ -82,5 +93,35 @@ inline constexpr const char* kHideProcButSelf =
 void expectRun(const SandboxResult& result, const std::string& out, int exitStatus);
 
 // A case that needs the sandbox: skipped, or failed under CI when it is the tools or the
-// namespaces (not a permission only root has) that are missing.
+// namespaces (not a permission only root has) that are missing. Only for a suite whose other
+// cases need no sandbox; the others derive from SandboxTest.
 #define REQUIRE_SANDBOX() REQUIRE_MACHINE(sandboxUnavailable())
+
+// The valgrind runner sets NETINV_E2E_UNDER_VALGRIND: the binary under test is then valgrind
+// watching the unsanitized build.
+[[nodiscard]] bool underValgrind();
+
+// The usual reason a case cannot run under valgrind.
+inline constexpr const char* kTracedByStrace = "strace would trace valgrind instead of the tool";
+
+// The fixture of the cases that run in the sandbox: SetUp does what REQUIRE_SANDBOX does.
+class SandboxTest : public testing::Test {
+protected:
+    SandboxTest() = default;
+    // For a case that valgrind cannot watch (it traces or times the binary, or depends on its
+    // exact descriptors or memory): under the valgrind runner it is skipped with this reason.
+    explicit SandboxTest(std::string notUnderValgrind)
+        : notUnderValgrind_(std::move(notUnderValgrind)) {}
+
+    void SetUp() override;
+
+private:
+    std::string notUnderValgrind_;
+};
+
+// The same for parameterised suites, as testing::TestWithParam is to testing::Test.
+template <typename Param>
+class SandboxTestWithParam : public SandboxTest, public testing::WithParamInterface<Param> {
+protected:
+    using SandboxTest::SandboxTest;
+};

@@ -11,17 +11,28 @@
 
 namespace {
 
-SandboxRun shell(std::string script) {
+class Sandbox : public SandboxTest {
+protected:
+    Sandbox() : SandboxTest("it checks the harness with ordinary programs in place of the tool") {}
+};
+
+// A run whose program gets only the variables the case gives it.
+SandboxRun bare() {
     SandboxRun run;
+    run.toolPath = false;
+    return run;
+}
+
+SandboxRun shell(std::string script) {
+    SandboxRun run = bare();
     run.binary = "/bin/sh";
     run.args = {"-c", std::move(script)};
     return run;
 }
 
-TEST(Sandbox, FreshNetworkNamespaceHoldsOnlyTheLoopbackDevice) {
-    REQUIRE_SANDBOX();
+TEST_F(Sandbox, FreshNetworkNamespaceHoldsOnlyTheLoopbackDevice) {
     REQUIRE_TOOL(ip, "ip");
-    SandboxRun run;
+    SandboxRun run = bare();
     run.binary = ip;
     run.args = {"-br", "link"};
     const SandboxResult result = runInSandbox(run);
@@ -29,10 +40,9 @@ TEST(Sandbox, FreshNetworkNamespaceHoldsOnlyTheLoopbackDevice) {
     EXPECT_EQ(result.exitStatus, 0) << describe(result);
 }
 
-TEST(Sandbox, SetupBuildsTheTopologyTheBinarySees) {
-    REQUIRE_SANDBOX();
+TEST_F(Sandbox, SetupBuildsTheTopologyTheBinarySees) {
     REQUIRE_TOOL(ip, "ip");
-    SandboxRun run;
+    SandboxRun run = bare();
     run.setup = "ip link add br7 address 02:00:00:00:00:07 type bridge";
     run.binary = ip;
     run.args = {"-br", "link"};
@@ -42,8 +52,7 @@ TEST(Sandbox, SetupBuildsTheTopologyTheBinarySees) {
               "br7              DOWN           02:00:00:00:00:07 <BROADCAST,MULTICAST> \n");
 }
 
-TEST(Sandbox, EachCaseHasItsOwnEmptyRun) {
-    REQUIRE_SANDBOX();
+TEST_F(Sandbox, EachCaseHasItsOwnEmptyRun) {
     SandboxRun withNamespace = shell("ls -A /var/run; ip netns list");
     withNamespace.setup = "ip netns add blue && ip -n blue link set lo up";
     const SandboxResult first = runInSandbox(withNamespace);
@@ -54,9 +63,8 @@ TEST(Sandbox, EachCaseHasItsOwnEmptyRun) {
     EXPECT_EQ(second.exitStatus, 0) << describe(second);
 }
 
-TEST(Sandbox, EnvironmentIsExactlyTheCasesOwn) {
-    REQUIRE_SANDBOX();
-    SandboxRun run;
+TEST_F(Sandbox, EnvironmentIsExactlyTheCasesOwn) {
+    SandboxRun run = bare();
     run.binary = "/usr/bin/env";
     run.env = {"TERM=dumb", "EMPTY="};
     const SandboxResult result = runInSandbox(run);
@@ -68,35 +76,30 @@ TEST(Sandbox, EnvironmentIsExactlyTheCasesOwn) {
     EXPECT_EQ(result.out, expected);
 }
 
-TEST(Sandbox, OnlyTheThreeStandardDescriptorsReachTheBinary) {
-    REQUIRE_SANDBOX();
+TEST_F(Sandbox, OnlyTheThreeStandardDescriptorsReachTheBinary) {
     // ls itself holds descriptor 3 on the directory it lists.
     const SandboxResult result = runInSandbox(shell("exec ls /proc/self/fd"));
     EXPECT_EQ(result.out, "0\n1\n2\n3\n");
 }
 
-TEST(Sandbox, StandardInputIsEmpty) {
-    REQUIRE_SANDBOX();
+TEST_F(Sandbox, StandardInputIsEmpty) {
     const SandboxResult result = runInSandbox(shell("readlink /proc/self/fd/0; cat"));
     EXPECT_EQ(result.out, "/dev/null\n");
 }
 
-TEST(Sandbox, StandardErrorIsKeptApart) {
-    REQUIRE_SANDBOX();
+TEST_F(Sandbox, StandardErrorIsKeptApart) {
     const SandboxResult result = runInSandbox(shell("echo out; echo err >&2"));
     EXPECT_EQ(result.out, "out\n");
     EXPECT_EQ(result.err, "err\n");
     EXPECT_EQ(result.diagnostics, "");
 }
 
-TEST(Sandbox, PipeIsNoTerminal) {
-    REQUIRE_SANDBOX();
+TEST_F(Sandbox, PipeIsNoTerminal) {
     const SandboxResult result = runInSandbox(shell("[ -t 1 ] && echo terminal || echo pipe"));
     EXPECT_EQ(result.out, "pipe\n");
 }
 
-TEST(Sandbox, PseudoTerminalIsATerminalThatKeepsLineFeeds) {
-    REQUIRE_SANDBOX();
+TEST_F(Sandbox, PseudoTerminalIsATerminalThatKeepsLineFeeds) {
     REQUIRE_MACHINE(ptyMissing());
     SandboxRun run = shell("[ -t 1 ] && [ ! -t 0 ] && printf 'one\\ntwo\\r\\n\\033[0m\\n'");
     run.pty = true;
@@ -112,8 +115,7 @@ TEST(Sandbox, PseudoTerminalIsATerminalThatKeepsLineFeeds) {
     EXPECT_EQ(named.exitStatus, 0) << describe(named);
 }
 
-TEST(Sandbox, ReportsExitStatusAndSignal) {
-    REQUIRE_SANDBOX();
+TEST_F(Sandbox, ReportsExitStatusAndSignal) {
     const SandboxResult exited = runInSandbox(shell("exit 3"));
     EXPECT_EQ(exited.exitStatus, 3);
     EXPECT_EQ(exited.signal, 0);
@@ -123,8 +125,7 @@ TEST(Sandbox, ReportsExitStatusAndSignal) {
     EXPECT_EQ(killed.exitStatus, -1);
 }
 
-TEST(Sandbox, StdoutWithoutReaderRaisesSigpipe) {
-    REQUIRE_SANDBOX();
+TEST_F(Sandbox, StdoutWithoutReaderRaisesSigpipe) {
     SandboxRun run = shell("echo lost");
     run.stdoutReaderGone = true;
     const SandboxResult result = runInSandbox(run);
@@ -138,8 +139,7 @@ TEST(Sandbox, StdoutWithoutReaderRaisesSigpipe) {
     EXPECT_TRUE(survived.err.ends_with("write failed\n")) << describe(survived);
 }
 
-TEST(Sandbox, LeavesNoDescriptorOpenInTheTestProcess) {
-    REQUIRE_SANDBOX();
+TEST_F(Sandbox, LeavesNoDescriptorOpenInTheTestProcess) {
     REQUIRE_MACHINE(ptyMissing());
     const auto openDescriptors = [] {
         return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
@@ -157,8 +157,7 @@ TEST(Sandbox, LeavesNoDescriptorOpenInTheTestProcess) {
     EXPECT_EQ(openDescriptors(), before);
 }
 
-TEST(Sandbox, KillsARunThatOutlivesItsTime) {
-    REQUIRE_SANDBOX();
+TEST_F(Sandbox, KillsARunThatOutlivesItsTime) {
     SandboxRun run = shell("echo started; exec sleep 60");
     run.timeoutSeconds = 1;
     const auto start = std::chrono::steady_clock::now();
@@ -169,8 +168,7 @@ TEST(Sandbox, KillsARunThatOutlivesItsTime) {
     EXPECT_EQ(result.out, "started\n");
 }
 
-TEST(Sandbox, DoesNotWaitForWhatTheBinaryLeavesBehind) {
-    REQUIRE_SANDBOX();
+TEST_F(Sandbox, DoesNotWaitForWhatTheBinaryLeavesBehind) {
     const auto start = std::chrono::steady_clock::now();
     const SandboxResult result = runInSandbox(shell("sleep 60 & echo done"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
@@ -179,8 +177,7 @@ TEST(Sandbox, DoesNotWaitForWhatTheBinaryLeavesBehind) {
     EXPECT_EQ(result.out, "done\n");
 }
 
-TEST(Sandbox, FailingSetupFailsTheCaseWithItsOutput) {
-    REQUIRE_SANDBOX();
+TEST_F(Sandbox, FailingSetupFailsTheCaseWithItsOutput) {
     SandboxRun run = shell("echo never");
     run.setup = "echo building; ip link add x0 type nosuchkind; exit 4";
     SandboxResult result;
@@ -190,9 +187,8 @@ TEST(Sandbox, FailingSetupFailsTheCaseWithItsOutput) {
     EXPECT_TRUE(result.diagnostics.starts_with("building\n")) << result.diagnostics;
 }
 
-TEST(Sandbox, MissingBinaryFailsTheCase) {
-    REQUIRE_SANDBOX();
-    SandboxRun run;
+TEST_F(Sandbox, MissingBinaryFailsTheCase) {
+    SandboxRun run = bare();
     run.binary = "/nonexistent/netinv";
     SandboxResult result;
     EXPECT_NONFATAL_FAILURE(result = runInSandbox(run),
@@ -200,8 +196,7 @@ TEST(Sandbox, MissingBinaryFailsTheCase) {
     EXPECT_FALSE(result.ready);
 }
 
-TEST(Sandbox, SetupCanHideProc) {
-    REQUIRE_SANDBOX();
+TEST_F(Sandbox, SetupCanHideProc) {
     SandboxRun run = shell("ls -A /proc; [ -e /proc/self ]");
     run.setup = kHideProc;
     const SandboxResult result = runInSandbox(run);
@@ -209,8 +204,7 @@ TEST(Sandbox, SetupCanHideProc) {
     EXPECT_EQ(result.exitStatus, 1) << describe(result);
 }
 
-TEST(Sandbox, SetupCanHideProcButSelf) {
-    REQUIRE_SANDBOX();
+TEST_F(Sandbox, SetupCanHideProcButSelf) {
     SandboxRun run =
         shell("ls -A /proc; head -c 4 /proc/self/environ; echo; exec test -e /proc/$$/task");
     run.env = {"TERM=dumb"};
@@ -220,11 +214,10 @@ TEST(Sandbox, SetupCanHideProcButSelf) {
     EXPECT_EQ(result.exitStatus, 1) << describe(result);
 }
 
-TEST(Sandbox, StraceCanDenyNetlinkSockets) {
-    REQUIRE_SANDBOX();
+TEST_F(Sandbox, StraceCanDenyNetlinkSockets) {
     REQUIRE_TOOL(strace, "strace");
     REQUIRE_TOOL(ip, "ip");
-    SandboxRun run;
+    SandboxRun run = bare();
     run.wrapper = {strace, "-f",           "-o", "/dev/null",
                    "-e",   "trace=socket", "-e", "inject=socket:error=EAFNOSUPPORT"};
     run.binary = ip;

@@ -122,8 +122,12 @@ StreamRecord readRecord(const std::string& record, const std::string& tool) {
     return result;
 }
 
-TEST(StandardStreams, ClosedAtStartAreHeldByDevNullAndNeverTakenByTheTool) {
-    REQUIRE_SANDBOX();
+class StandardStreams : public SandboxTest {
+protected:
+    StandardStreams() : SandboxTest(kTracedByStrace) {}
+};
+
+TEST_F(StandardStreams, ClosedAtStartAreHeldByDevNullAndNeverTakenByTheTool) {
     REQUIRE_TOOL(strace, "strace");
     SandboxRun run;
     // A veth whose peer is in a named namespace, so that the run opens the namespace
@@ -131,7 +135,7 @@ TEST(StandardStreams, ClosedAtStartAreHeldByDevNullAndNeverTakenByTheTool) {
     run.setup = "ip link set lo up\n"
                 "ip netns add blue\n"
                 "ip link add v0 type veth peer name p0 netns blue\n";
-    run.env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
+    run.leakCheck = false;
     run.binary = "/bin/sh";
     run.args = {"-c", kClosedStreamsScript, netinvBinary(), strace, std::string(kDescriptorCalls)};
     const SandboxResult result = runInSandbox(run);

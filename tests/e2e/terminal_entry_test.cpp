@@ -49,11 +49,11 @@ std::string expectedReport() {
     return report + "\n";
 }
 
-TEST(TerminalEntry, StaysNoControllingTerminalAndItsHangupLeavesTheReportWhole) {
-    REQUIRE_SANDBOX();
+class TerminalEntry : public SandboxTest {};
+
+TEST_F(TerminalEntry, StaysNoControllingTerminalAndItsHangupLeavesTheReportWhole) {
     SandboxRun run;
     run.setup = kTopology;
-    run.env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
     run.wrapper = {terminalHangup(), "/run/netns/a-tty"};
     run.timeoutSeconds = 60;
     const SandboxResult result = runInSandbox(run);

@@ -17,10 +17,6 @@ using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Not;
 
-// Leak detection cannot run under ptrace.
-const std::vector<std::string> kTracedEnv = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
-                                             "ASAN_OPTIONS=detect_leaks=0"};
-
 const std::string kPairAway =
     "set -e\n"
     "ip link add veth0 index 2 address 02:00:00:00:00:01 type veth peer name veth1 index 3\n";
@@ -29,14 +25,18 @@ SandboxResult traced(const std::string& strace, const std::string& setup,
                      std::string_view traceSet) {
     SandboxRun run;
     run.setup = setup;
-    run.env = kTracedEnv;
+    run.leakCheck = false;
     run.wrapper = straceWrapper(strace, traceSet);
     return runInSandbox(run);
 }
 
+class VethTrace : public SandboxTest {
+protected:
+    VethTrace() : SandboxTest(kTracedByStrace) {}
+};
+
 // Both ends at home: each of the two scans tries every entry, in the same order.
-TEST(VethTrace, EntriesAreOpenedInByteOrderOfTheirNames) {
-    REQUIRE_SANDBOX();
+TEST_F(VethTrace, EntriesAreOpenedInByteOrderOfTheirNames) {
     REQUIRE_TOOL(strace, "strace");
     const SandboxResult result = traced(strace,
                                         "set -e\n"
@@ -67,8 +67,7 @@ TEST(VethTrace, EntriesAreOpenedInByteOrderOfTheirNames) {
     EXPECT_EQ(result.exitStatus, 0) << describe(result);
 }
 
-TEST(VethTrace, ScanStopsAtTheNamespaceThatHoldsThePeer) {
-    REQUIRE_SANDBOX();
+TEST_F(VethTrace, ScanStopsAtTheNamespaceThatHoldsThePeer) {
     REQUIRE_TOOL(strace, "strace");
     const SandboxResult result = traced(strace,
                                         kPairAway + "ip netns add a\n"
@@ -98,8 +97,7 @@ TEST(VethTrace, ScanStopsAtTheNamespaceThatHoldsThePeer) {
 // to a device, to a terminal and to nothing, a namespace and a link to it. Each is resolved
 // with O_PATH only; just the three that are namespace files are then opened, through
 // /proc/self/fd, a directory that the scan opens once.
-TEST(VethTrace, OnlyNamespaceFilesAreOpenedWithoutOPath) {
-    REQUIRE_SANDBOX();
+TEST_F(VethTrace, OnlyNamespaceFilesAreOpenedWithoutOPath) {
     REQUIRE_TOOL(strace, "strace");
     const SandboxResult result = traced(strace,
                                         kPairAway + "mkdir -p /run/netns\n"
@@ -160,8 +158,7 @@ TEST(VethTrace, OnlyNamespaceFilesAreOpenedWithoutOPath) {
 
 // Several namespaces entered, odd entries skipped, two veth links searched: at exit the
 // tool holds nothing beyond the standard descriptors.
-TEST(VethTrace, NoDescriptorOutlivesTheRun) {
-    REQUIRE_SANDBOX();
+TEST_F(VethTrace, NoDescriptorOutlivesTheRun) {
     REQUIRE_TOOL(strace, "strace");
     const SandboxResult result = traced(
         strace,
@@ -187,10 +184,10 @@ TEST(VethTrace, NoDescriptorOutlivesTheRun) {
 }
 
 // The same account of a program that keeps two descriptors open shows them.
-TEST(VethTrace, DescriptorAccountSeesWhatIsLeftOpen) {
-    REQUIRE_SANDBOX();
+TEST_F(VethTrace, DescriptorAccountSeesWhatIsLeftOpen) {
     REQUIRE_TOOL(strace, "strace");
     SandboxRun run;
+    run.toolPath = false;
     run.binary = "/bin/sh";
     run.args = {"-c", "exec 7</dev/null 8>/dev/null; exec 9<&7; exec 7<&-; :"};
     run.wrapper = straceWrapper(strace, kDescriptorCalls);

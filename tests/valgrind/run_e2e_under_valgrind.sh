@@ -17,11 +17,11 @@ exec "$valgrind" -q --leak-check=full --error-exitcode=1 --log-file="$logs/memch
 WRAPPER
 chmod +x "$wrapper"
 
-# Cases that trace the tool with strace would trace valgrind instead, and the cases about the
-# descriptors the tool starts with (closed, redirected) would see the wrapper's; the
-# out-of-memory case runs the unsanitized build itself under an address-space limit.
-NETINV_E2E_BINARY=$wrapper GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard \
-  "$tests" --gtest_filter='-*FaultInjection*:*VethTrace*:*Churn*:Descriptors*:Sandbox*:OutOfMemory*:Machine*:*Writes*:SlowReader*:StandardStreams*'
+# A case valgrind cannot watch (it traces the tool with strace, depends on the descriptors or
+# memory the tool starts with, or runs no tool at all) skips itself where
+# NETINV_E2E_UNDER_VALGRIND is set, with its reason.
+NETINV_E2E_BINARY=$wrapper NETINV_E2E_UNDER_VALGRIND=1 \
+  GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard "$tests"
 status=$?
 
 runs=$(find "$logs" -name 'memcheck.*' | wc -l)
