@@ -18,8 +18,8 @@ constexpr std::chrono::seconds ioLimit{60};
 
 // Process-wide, because every query of the run shares them and each opens a socket of its
 // own. The sequence counter: each request gets a number no earlier reply on this thread
-// carries. The receive room: it starts at what every reply on most hosts fits in and grows to
-// the longest datagram the kernel has sent (a link with many virtual functions makes a
+// carries. The receive room: it starts at what every reply on most hosts fits in and grows
+// when a datagram is longer (a link with many virtual functions or alternative names makes a
 // message of more than 64 KiB), so that only the first query to meet one pays for asking
 // again. The before-query hook: set once by the report, which owns the output the exchange
 // must not hold back while it waits on the kernel.

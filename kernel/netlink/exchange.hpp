@@ -10,8 +10,9 @@
 // Sends one request on a fresh rtnetlink socket of the calling thread's current network
 // namespace and returns the payloads of the replies: those of `expectedType` when given,
 // otherwise of every type but NLMSG_DONE and NLMSG_ERROR. The socket is closed on every path.
-// An interrupted dump, or a datagram longer than the room it was received in, is asked again
-// on a fresh socket with the next sequence number, a few times at most (kernel/attempts.hpp).
+// An interrupted dump is asked again on a fresh socket with the next sequence number, a few
+// times at most; a datagram longer than the room it was received in is asked again with more
+// room, up to a bound (kernel/netlink/attempts.hpp).
 [[nodiscard]] Result<PayloadList> executeRequest(const Request& request,
                                                  std::optional<std::uint16_t> expectedType);
 
