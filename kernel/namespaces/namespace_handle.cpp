@@ -1,6 +1,5 @@
 #include "kernel/namespaces/namespace_handle.hpp"
 
-#include "kernel/allocation_guard.hpp"
 #include "kernel/file_descriptor.hpp"
 
 #include <cerrno>
@@ -26,13 +25,12 @@ NamespaceHandle::~NamespaceHandle() {
 }
 
 Result<NamespaceHandle> currentNamespace() {
-    return guardAllocation([]() -> Result<NamespaceHandle> {
-        const std::string path = "/proc/" + std::to_string(::getpid()) + "/task/" +
-                                 std::to_string(::gettid()) + "/ns/net";
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) return systemFailure(errno);
-        return NamespaceHandle(fd);
-    });
+    // /proc/thread-self names the calling thread as the pid namespace of /proc counts it; a pid
+    // from getpid() would be counted in the tool's own pid namespace, and under another /proc
+    // could name another process. A thread that /proc does not show fails the open.
+    const int fd = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return systemFailure(errno);
+    return NamespaceHandle(fd);
 }
 
 Result<void> closeNamespace(NamespaceHandle& handle) {

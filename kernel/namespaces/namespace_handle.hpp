@@ -26,7 +26,7 @@ private:
     int fd_ = -1;
 };
 
-// The calling thread's network namespace, by its /proc/PID/task/TID/ns/net file.
+// The calling thread's network namespace, by /proc/thread-self/ns/net.
 [[nodiscard]] Result<NamespaceHandle> currentNamespace();
 
 // Closes the handle's descriptor. Linux releases the descriptor even when close reports an

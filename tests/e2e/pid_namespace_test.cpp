@@ -1,0 +1,74 @@
+// The tool as pid 1 of a pid namespace of its own that has no /proc of its own: the /proc it
+// sees counts processes in the pid namespace around it, where pid 1 is another process. The
+// starting namespace must still be the tool's own, and every visit must come back to it.
+#include "report_case.hpp"
+#include "sandbox.hpp"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+constexpr const char* kTopology = R"(
+set -e
+ip link set lo up
+ip netns add blue
+ip link add veth0 address 02:00:00:00:00:01 type veth peer name veth1 address 02:00:00:00:00:02 netns blue
+ip addr add 10.200.1.1/24 dev veth0
+ip link set veth0 up
+ip -n blue addr add 10.200.1.2/24 dev veth1
+ip -n blue link set veth1 up
+ip route add 10.9.0.0/16 via 10.200.1.2
+)";
+
+TEST(PidNamespace, AsItsFirstProcessWithoutAProcOfItsOwnTheToolReportsItsOwnNamespace) {
+    REQUIRE_SANDBOX();
+    REQUIRE_TOOL(unshare, "unshare");
+    SandboxRun run;
+    run.setup = kTopology;
+    run.env = plainEnv;
+    // The forked child is pid 1 of the new pid namespace; /proc stays the sandbox's.
+    run.wrapper = {unshare, "--pid", "--fork"};
+    const SandboxResult result = runInSandbox(run);
+    ASSERT_TRUE(result.ready);
+    expectRun(result,
+              "lo   65536 UP\n"
+              "   127.0.0.1/8\n"
+              "\n"
+              "veth0  02:00:00:00:00:01 1500 UP\n"
+              "   10.200.1.1/24\n"
+              "   Veth interface\n"
+              "   Peer in namespace: blue as veth1\n"
+              "      10.200.1.2/24\n"
+              "   Interfaces in namespace: blue\n"
+              "     lo DOWN\n"
+              "     veth1 UP\n"
+              "        10.200.1.2/24\n"
+              "   Routes in namespace: blue\n"
+              "     10.200.1.0/24  dev veth1\n"
+              "\n"
+              "Routes in main namespace:\n"
+              "  10.9.0.0/16 via 10.200.1.2 dev veth0\n"
+              "  10.200.1.0/24  dev veth0\n"
+              "\n",
+              0);
+}
+
+} // namespace
+
+// Over /proc, a proc of a pid namespace the tool is not in (its only process has ended):
+// no entry there names the tool's thread, so the open fails and the report stops with its
+// first line. The build without sanitizers, whose runtime needs a /proc/self.
+TEST(PidNamespace, UnderAProcOfAnotherPidNamespaceNoOtherNamespaceIsTaken) {
+    REQUIRE_SANDBOX();
+    REQUIRE_TOOL(unshare, "unshare");
+    SandboxRun run;
+    run.setup = std::string(kTopology) + "'" + unshare +
+                "' --pid --fork mount -t proc proc /proc\n"
+                "[ ! -e /proc/1 ]\n";
+    run.env = plainEnv;
+    run.binary = netinvPlainBinary();
+    const SandboxResult result = runInSandbox(run);
+    ASSERT_TRUE(result.ready);
+    expectRun(result, "Error getting current namespace: no such file or directory\n", 1);
+}
