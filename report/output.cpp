@@ -24,12 +24,34 @@ bool& failed() {
     return flag;
 }
 
-// Waits until standard output takes more bytes. Zero when it does, or when the next write
-// will tell what is wrong with it (hang-up, error, not open); else the poll's error number.
-int waitUntilWritable() {
-    pollfd out{STDOUT_FILENO, POLLOUT, 0};
-    while (::poll(&out, 1, -1) < 0) {
+// Waits until `fd` takes more bytes. Zero when it does, or when the next write will tell
+// what is wrong with it (hang-up, error, not open); else the poll's error number.
+int waitUntilWritable(int fd) {
+    pollfd entry{fd, POLLOUT, 0};
+    while (::poll(&entry, 1, -1) < 0) {
         if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+
+// Writes every byte of `bytes` to `fd`: a descriptor that would block is waited on (whoever
+// started the tool made it non-blocking, and its reader is slower than the tool), a short
+// write goes on from where it stopped, an interrupted one is tried again. Zero once all is
+// written, else the error number that ended it. A broken pipe never returns here: SIGPIPE
+// has ended the process.
+int writeWhole(int fd, std::string_view bytes) noexcept {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+            continue;
+        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (const int error = waitUntilWritable(fd); error != 0) return error;
+            continue;
+        }
+        return errno;
     }
     return 0;
 }
@@ -42,23 +64,9 @@ void print(std::string_view piece) {
 
 void flushOutput() noexcept {
     std::string& buffer = pending();
-    std::string_view left = buffer;
-    while (!left.empty() && !failed()) {
-        const ssize_t written = ::write(STDOUT_FILENO, left.data(), left.size());
-        if (written > 0) {
-            left.remove_prefix(static_cast<std::size_t>(written));
-            continue;
-        }
-        // A broken pipe never gets here: SIGPIPE has ended the process.
-        if (written < 0 && errno == EINTR) continue;
-        if (written == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
-            // Standard output was made non-blocking by whoever started the tool, and its
-            // reader is slower than the report: wait for room instead of dropping bytes.
-            if (const int error = waitUntilWritable(); error != 0) noteOutputFailure(error);
-            continue;
-        }
-        noteOutputFailure(errno);
-    }
+    if (!failed())
+        if (const int error = writeWhole(STDOUT_FILENO, buffer); error != 0)
+            noteOutputFailure(error);
     buffer.clear();
 }
 
@@ -87,14 +95,9 @@ void noteOutputFailure(int errorNumber) noexcept {
         if (line[first] >= 'A' && line[first] <= 'Z') line[first] += 'a' - 'A';
     }
     line[length++] = '\n'; // the pieces leave room for it
-    std::string_view left(line, length);
-    // Should standard error fail as well, the exit status is left to tell.
-    while (!left.empty()) {
-        const ssize_t written = ::write(STDERR_FILENO, left.data(), left.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;
-        left.remove_prefix(static_cast<std::size_t>(written));
-    }
+    // The same care as the report gets, so that the line arrives whole; should standard
+    // error fail otherwise, the exit status is left to tell.
+    (void)writeWhole(STDERR_FILENO, std::string_view(line, length));
 }
 
 void restoreBrokenPipeSignal() {

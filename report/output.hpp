@@ -17,8 +17,9 @@ void flushOutput() noexcept;
 [[nodiscard]] bool outputFailed();
 
 // Records that standard output failed with the given error number. The first failure
-// prints the one line "netinv: write error: TEXT" on standard error; later ones add nothing.
-// Memory running out does not keep the line back: the text then comes from the C library.
+// prints the one line "netinv: write error: TEXT" on standard error, written as the report
+// is (waited on, continued, tried again); later ones add nothing. Memory running out does not
+// keep the line back: the text then comes from the C library.
 void noteOutputFailure(int errorNumber) noexcept;
 
 // A broken pipe on standard output must end the process by SIGPIPE, also when the tool was

@@ -1,0 +1,36 @@
+// The one line the tool may write on standard error arrives whole even when standard error
+// cannot take it at once: a non-blocking pipe that is full when the tool starts is waited on,
+// as standard output would be. The helper fills the pipe before the exec and empties it only
+// once strace shows the tool waiting for room on descriptor 2.
+#include "sandbox.hpp"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+std::string fullStderrHelper() {
+    const char* overridden = std::getenv("NETINV_E2E_FULL_STDERR");
+    return overridden != nullptr && *overridden != '\0' ? overridden : NETINV_FULL_STDERR;
+}
+
+TEST(StandardError, AFullNonBlockingPipeIsWaitedOnAndGetsTheWholeLine) {
+    REQUIRE_SANDBOX();
+    REQUIRE_TOOL(strace, "strace");
+    SandboxRun run;
+    run.setup = "ip link set lo up\n";
+    // Leak detection cannot run under ptrace.
+    run.env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
+    run.binary = fullStderrHelper();
+    run.args = {strace, netinvBinary()};
+    const SandboxResult result = runInSandbox(run);
+    ASSERT_TRUE(result.ready);
+    EXPECT_EQ(result.out, "waited for standard error\n"
+                          "netinv: write error: no space left on device\n"
+                          "exit status 1\n")
+        << describe(result);
+    EXPECT_EQ(result.exitStatus, 0) << describe(result);
+}
+
+} // namespace
