@@ -1,10 +1,27 @@
 #include "report/completeness.hpp"
 
+#include <cerrno>
+
 namespace {
 
 // Process-wide because any printer at any depth may lose lines, and only the exit status
 // reads the mark: a parameter through every printer would carry one bit past all of them.
 bool incomplete = false;
+
+// The tool, the system or the kernel ran out of descriptors, memory or buffers: what could not
+// be opened may well have held what the report looks for.
+bool ranOut(const Failure& failure) {
+    if (failure.kind != FailureKind::System) return false;
+    switch (failure.errorNumber) {
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+    case ENOBUFS:
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
@@ -19,6 +36,12 @@ bool leavesReportIncomplete(Query query, const Failure& failure) {
         // A kernel that cannot give ids at all is no failure (namespaceIdOf gives no id);
         // anything else lost what was asked.
         return true;
+    case Query::NamespaceScan:
+    case Query::NamespaceEntry:
+        // An entry that is gone, not a namespace, or not the user's to open is none the
+        // report could show (ENOENT, EACCES, EPERM, ELOOP, ENOTDIR, ENXIO, another file):
+        // skipped. Only running out is a loss.
+        return ranOut(failure);
     }
     return true;
 }

@@ -10,6 +10,10 @@ enum class Query {
     Listing,     // links, addresses or routes: its lines are left out
     LinkLookup,  // the device of a route line: the line loses its device piece
     NamespaceId, // whether a veth's other end is in the starting namespace
+    // The named namespaces: starting their scan (checking the starting namespace, opening
+    // /proc/self/fd), and opening, checking or entering one of them. Either hides a peer.
+    NamespaceScan,
+    NamespaceEntry,
 };
 
 // Decides, for every query of the report in this one place, whether its failure makes the

@@ -71,11 +71,15 @@ Result<Visit> visitNamespace(const std::string& entry, const LinkRecord& hostLin
                              const NamespaceHandle& origNS, const NamespaceScan& scan,
                              const ReportStyles& styles) {
     auto scanned = namespaceFromPath(netnsDir + entry, scan);
-    if (!scanned) return Visit::NotHere;
+    if (!scanned) {
+        noteFailure(Query::NamespaceEntry, scanned.error());
+        return Visit::NotHere;
+    }
     NamespaceHandle& nsHandle = scanned->handle;
     // An entry may be bound to the starting namespace itself, whose peers findPeer tells apart.
     const bool atHome = scanned->identity == scan.home;
-    if (!enterNamespace(nsHandle)) {
+    if (auto entered = enterNamespace(nsHandle); !entered) {
+        noteFailure(Query::NamespaceEntry, entered.error());
         (void)closeNamespace(nsHandle);
         return Visit::NotHere;
     }
@@ -100,11 +104,14 @@ Result<Visit> visitNamespace(const std::string& entry, const LinkRecord& hostLin
 }
 
 // Every entry in byte order until one holds the peer; whether one did. A scan that cannot
-// start could open no entry, so each would be skipped.
+// start could open no entry, so each would be skipped; completeness decides what that costs.
 Result<bool> scanEntries(const std::vector<std::string>& entries, const LinkRecord& hostLink,
                          const NamespaceHandle& origNS, const ReportStyles& styles) {
     const auto scan = startNamespaceScan(origNS);
-    if (!scan) return false;
+    if (!scan) {
+        noteFailure(Query::NamespaceScan, scan.error());
+        return false;
+    }
     for (const std::string& entry : entries) {
         auto visit = visitNamespace(entry, hostLink, origNS, *scan, styles);
         if (!visit) return std::unexpected(visit.error());

@@ -167,4 +167,30 @@ TEST(LeavesReportIncomplete, OnlyANamedAbsenceIsNoLoss) {
             << static_cast<int>(c.query) << " " << c.failure.text;
 }
 
+// Starting the scan of named namespaces, or opening, checking or entering one of them: running
+// out of something hides what the entry holds; an entry that cannot be a namespace, or that
+// the user may not open, is skipped.
+TEST(LeavesReportIncomplete, TheNamespaceScanLosesOnlyToExhaustion) {
+    const struct {
+        Failure failure;
+        bool incomplete;
+    } cases[] = {
+        {{"too many open files", FailureKind::System, EMFILE}, true},
+        {{"too many open files in system", FailureKind::System, ENFILE}, true},
+        {{"cannot allocate memory", FailureKind::System, ENOMEM}, true},
+        {{"no buffer space available", FailureKind::System, ENOBUFS}, true},
+        {{"no such file or directory", FailureKind::System, ENOENT}, false},
+        {{"permission denied", FailureKind::System, EACCES}, false},
+        {{"operation not permitted", FailureKind::System, EPERM}, false},
+        {{"too many levels of symbolic links", FailureKind::System, ELOOP}, false},
+        {{"not a directory", FailureKind::System, ENOTDIR}, false},
+        {{"no such device or address", FailureKind::System, ENXIO}, false},
+        {{"not a namespace file", FailureKind::Malformed}, false},
+    };
+    for (const Query query : {Query::NamespaceScan, Query::NamespaceEntry})
+        for (const auto& c : cases)
+            EXPECT_EQ(leavesReportIncomplete(query, c.failure), c.incomplete)
+                << static_cast<int>(query) << " " << c.failure.text;
+}
+
 } // namespace
