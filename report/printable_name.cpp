@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 namespace {
 
@@ -66,13 +67,40 @@ Sequence wellFormedAt(std::string_view name, std::size_t at) {
     return {length, codePoint};
 }
 
-// Characters that are well-formed but act on the terminal or on the order in which the rest
-// of the line is shown: the C1 controls and the bidirectional embeddings, overrides and
-// isolates.
+struct CodePointRange {
+    std::uint32_t first;
+    std::uint32_t last;
+};
+
+// Characters that are well-formed but act on the terminal, or that a reader cannot see or
+// that reorder the rest of the line: the C1 controls, every format character of Unicode 15.1
+// (general category Cf, the bidirectional embeddings, overrides, isolates and marks among
+// them) and the line and paragraph separators. In ascending order.
+constexpr CodePointRange kShownEscaped[] = {
+    {0x0080, 0x009f},   {0x00ad, 0x00ad},   {0x0600, 0x0605},   {0x061c, 0x061c},
+    {0x06dd, 0x06dd},   {0x070f, 0x070f},   {0x0890, 0x0891},   {0x08e2, 0x08e2},
+    {0x180e, 0x180e},   {0x200b, 0x200f},   {0x2028, 0x202e},   {0x2060, 0x2064},
+    {0x2066, 0x206f},   {0xfeff, 0xfeff},   {0xfff9, 0xfffb},   {0x110bd, 0x110bd},
+    {0x110cd, 0x110cd}, {0x13430, 0x1343f}, {0x1bca0, 0x1bca3}, {0x1d173, 0x1d17a},
+    {0xe0001, 0xe0001}, {0xe0020, 0xe007f},
+};
+
+// Sorted and apart, as the search below needs.
+constexpr bool ascendingAndApart() {
+    for (std::size_t i = 0; i < std::size(kShownEscaped); ++i) {
+        if (kShownEscaped[i].first > kShownEscaped[i].last) return false;
+        if (i > 0 && kShownEscaped[i].first <= kShownEscaped[i - 1].last) return false;
+    }
+    return true;
+}
+static_assert(ascendingAndApart());
+
 bool shownEscaped(std::uint32_t codePoint) {
-    return (codePoint >= 0x80 && codePoint <= 0x9f) ||
-           (codePoint >= 0x202a && codePoint <= 0x202e) ||
-           (codePoint >= 0x2066 && codePoint <= 0x2069);
+    // The first range whose last code point is not below this one.
+    const auto* range =
+        std::lower_bound(std::begin(kShownEscaped), std::end(kShownEscaped), codePoint,
+                         [](const CodePointRange& r, std::uint32_t c) { return r.last < c; });
+    return range != std::end(kShownEscaped) && range->first <= codePoint;
 }
 
 } // namespace

@@ -149,3 +149,57 @@ INSTANTIATE_TEST_SUITE_P(
     reportCaseName);
 
 } // namespace
+
+// Invisible and reordering characters: a zero-width space in the host veth's name (its link
+// line and route line), a right-to-left mark and a line separator in its peer's (the peer line
+// and the interface line), a byte-order mark and a tag character in the namespace's.
+TEST(InvisibleCharactersInNames, PrintEscapedInEveryLineThatShowsAName) {
+    REQUIRE_SANDBOX();
+    const std::string host = "a\\xe2\\x80\\x8bb";
+    const std::string peer = "p\\xe2\\x80\\x8f\\xe2\\x80\\xa8";
+    const std::string ns = "n\\xef\\xbb\\xbf\\xf3\\xa0\\x81\\x81";
+    expectReport(ReportCase{"Invisible",
+                            R"(
+set -e
+ns=$(printf 'n\357\273\277\363\240\201\201')
+host=$(printf 'a\342\200\213b')
+peer=$(printf 'p\342\200\217\342\200\250')
+ip netns add "$ns"
+ip link add "$host" address 02:00:00:00:00:01 type veth peer name "$peer" address 02:00:00:00:00:02 netns "$ns"
+ip link set "$host" up
+ip addr add 10.9.0.1/24 dev "$host"
+ip -n "$ns" addr add 10.9.0.2/24 dev "$peer"
+ip -n "$ns" link set "$peer" up
+)",
+                            plainEnv,
+                            "lo   65536 DOWN\n"
+                            "\n" +
+                                host +
+                                "  02:00:00:00:00:01 1500 UP\n"
+                                "   10.9.0.1/24\n"
+                                "   Veth interface\n"
+                                "   Peer in namespace: " +
+                                ns + " as " + peer +
+                                "\n"
+                                "      10.9.0.2/24\n"
+                                "   Interfaces in namespace: " +
+                                ns +
+                                "\n"
+                                "     lo DOWN\n"
+                                "     " +
+                                peer +
+                                " UP\n"
+                                "        10.9.0.2/24\n"
+                                "   Routes in namespace: " +
+                                ns +
+                                "\n"
+                                "     10.9.0.0/24  dev " +
+                                peer +
+                                "\n"
+                                "\n"
+                                "Routes in main namespace:\n"
+                                "  10.9.0.0/24  dev " +
+                                host +
+                                "\n"
+                                "\n"});
+}

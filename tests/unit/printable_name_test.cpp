@@ -1,5 +1,7 @@
 #include "report/printable_name.hpp"
 
+#include <cstdint>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
@@ -38,10 +40,6 @@ const std::pair<std::string, std::string> kPrinted[] = {
     {"\xdf\xbf", "\xdf\xbf"},                    // U+07FF
     {"\xe0\xa0\x80", "\xe0\xa0\x80"},            // U+0800
     {"\xe2\x80\x94", "\xe2\x80\x94"},            // em dash
-    {"\xe2\x80\xa9", "\xe2\x80\xa9"},            // U+2029, beside the bidi embeddings
-    {"\xe2\x80\xaf", "\xe2\x80\xaf"},            // U+202F, just after them
-    {"\xe2\x81\xa5", "\xe2\x81\xa5"},            // U+2065, just before the isolates
-    {"\xe2\x81\xaa", "\xe2\x81\xaa"},            // U+206A, just after them
     {"\xed\x9f\xbf", "\xed\x9f\xbf"},            // U+D7FF, the last before the surrogates
     {"\xee\x80\x80", "\xee\x80\x80"},            // U+E000, the first after them
     {"\xef\xbf\xbd", "\xef\xbf\xbd"},            // U+FFFD
@@ -58,9 +56,13 @@ const std::pair<std::string, std::string> kPrinted[] = {
      "\\xc2\\x9b31m"},
     {"\xc2\x9f", "\\xc2\\x9f"},
 
-    // Bidirectional controls: every byte of each.
-    {"\xe2\x80\xaa", "\\xe2\\x80\\xaa"}, // U+202A LRE
-    {"\xe2\x80\xae", "\\xe2\\x80\\xae"}, // U+202E RLO
+    // Format characters and separators: every byte of each (each range's edges are below).
+    {"a\xe2\x80\x8b"
+     "b",
+     "a\\xe2\\x80\\x8bb"},                        // U+200B ZERO WIDTH SPACE
+    {"\xf3\xa0\x81\x81", "\\xf3\\xa0\\x81\\x81"}, // U+E0041 TAG LATIN CAPITAL LETTER A
+    {"\xe2\x80\xaa", "\\xe2\\x80\\xaa"},          // U+202A LRE
+    {"\xe2\x80\xae", "\\xe2\\x80\\xae"},          // U+202E RLO
     {"a\xe2\x80\xae"
      "cba",
      "a\\xe2\\x80\\xaecba"},
@@ -109,6 +111,66 @@ const std::pair<std::string, std::string> kPrinted[] = {
     {"\xe2\x80\xe2\x80\x94", "\\xe2\\x80\xe2\x80\x94"},
     {"\xc2\n", "\\xc2\\x0a"},
 };
+
+// The C1 controls, and Unicode 15.1's general category Cf with U+2028 and U+2029.
+const std::pair<char32_t, char32_t> kEscapedRanges[] = {
+    {0x0080, 0x009f},   {0x00ad, 0x00ad},   {0x0600, 0x0605},   {0x061c, 0x061c},
+    {0x06dd, 0x06dd},   {0x070f, 0x070f},   {0x0890, 0x0891},   {0x08e2, 0x08e2},
+    {0x180e, 0x180e},   {0x200b, 0x200f},   {0x2028, 0x202e},   {0x2060, 0x2064},
+    {0x2066, 0x206f},   {0xfeff, 0xfeff},   {0xfff9, 0xfffb},   {0x110bd, 0x110bd},
+    {0x110cd, 0x110cd}, {0x13430, 0x1343f}, {0x1bca0, 0x1bca3}, {0x1d173, 0x1d17a},
+    {0xe0001, 0xe0001}, {0xe0020, 0xe007f},
+};
+
+std::string utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xc0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xe0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+        out += static_cast<char>(0xf0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+    return out;
+}
+
+std::string everyByteEscaped(const std::string& bytes) {
+    std::string out;
+    char hex[5];
+    for (const char byte : bytes) {
+        std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(byte));
+        out += hex;
+    }
+    return out;
+}
+
+bool inEscapedRange(char32_t c) {
+    for (const auto& [first, last] : kEscapedRanges)
+        if (c >= first && c <= last) return true;
+    return false;
+}
+
+// Each range's first and last code point print escaped, and so do the code points just
+// outside it only when they are in a range of their own (or DEL, below the C1 controls).
+TEST(PrintableName, EscapesEveryFormatCharacterAndSeparatorUpToTheEdgesOfEachRange) {
+    for (const auto& [first, last] : kEscapedRanges) {
+        for (const char32_t c : {char32_t(first - 1), first, last, char32_t(last + 1)}) {
+            const std::string name = "a" + utf8(c) + "z";
+            const bool escaped = inEscapedRange(c) || c == 0x7f;
+            const std::string printed = "a" + (escaped ? everyByteEscaped(utf8(c)) : utf8(c)) + "z";
+            EXPECT_EQ(printableName(name), printed)
+                << "U+" << std::hex << static_cast<std::uint32_t>(c);
+        }
+    }
+}
 
 TEST(PrintableName, EscapesWhatCouldMisleadTheReaderAndNothingElse) {
     for (const auto& [name, printed] : kPrinted)
