@@ -24,8 +24,9 @@ struct Prerequisite {
 };
 
 constexpr Prerequisite kPrerequisites[] = {
-    {"ip", "iproute2"},       {"strace", "strace"},     {"setpriv", "util-linux"},
-    {"capsh", "libcap2-bin"}, {"valgrind", "valgrind"}, {"unshare", "util-linux"},
+    {"ip", "iproute2"},        {"strace", "strace"},     {"setpriv", "util-linux"},
+    {"capsh", "libcap2-bin"},  {"valgrind", "valgrind"}, {"unshare", "util-linux"},
+    {"prlimit", "util-linux"},
 };
 
 std::optional<std::string_view> packageOf(std::string_view tool) {
