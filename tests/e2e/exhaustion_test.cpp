@@ -49,9 +49,13 @@ const std::string kFound = kHead +
                            "     10.200.1.0/24  dev veth1\n" +
                            kTail;
 
-// Leak detection cannot run under ptrace, nor with as few descriptors as these cases leave.
-const std::vector<std::string> kEnv = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
-                                       "ASAN_OPTIONS=detect_leaks=0"};
+// Valgrind needs descriptors of its own, more than these cases leave, and strace would trace
+// valgrind instead of the tool.
+class Exhaustion : public SandboxTest {
+protected:
+    Exhaustion()
+        : SandboxTest("it leaves the tool too few descriptors for valgrind, or traces it") {}
+};
 
 // The descriptors the tool holds at the entry's open: 0, 1, 2, the starting namespace (3) and
 // /proc/self/fd (4). The entry's O_PATH open takes 5 and its reopen for entering 6; a socket
@@ -62,8 +66,7 @@ struct LimitCase {
     int status;
 };
 
-TEST(Exhaustion, TooFewDescriptorsForAnEntryLeaveTheReportIncomplete) {
-    REQUIRE_SANDBOX();
+TEST_F(Exhaustion, TooFewDescriptorsForAnEntryLeaveTheReportIncomplete) {
     const LimitCase cases[] = {
         {5, kNotFound, 1}, // the entry's open fails with EMFILE
         {6, kNotFound, 1}, // its reopen through /proc/self/fd does
@@ -73,7 +76,8 @@ TEST(Exhaustion, TooFewDescriptorsForAnEntryLeaveTheReportIncomplete) {
         SCOPED_TRACE("ulimit -n " + std::to_string(c.descriptors));
         SandboxRun run;
         run.setup = kTopology;
-        run.env = kEnv;
+        // Leak detection at exit needs descriptors these cases do not leave.
+        run.leakCheck = false;
         run.binary = "/bin/sh";
         run.args = {"-c", "ulimit -n " + std::to_string(c.descriptors) + " && exec \"$0\"",
                     netinvBinary()};
@@ -117,12 +121,11 @@ std::optional<int> ordinalAt(const std::vector<TracedCall>& calls, const Point& 
 
 constexpr const char* kTraced = "trace=openat,newfstatat,fstatfs,setns";
 
-TEST(Exhaustion, RunningOutAnywhereInTheScanIsALossAndNothingElseIs) {
-    REQUIRE_SANDBOX();
+TEST_F(Exhaustion, RunningOutAnywhereInTheScanIsALossAndNothingElseIs) {
     REQUIRE_TOOL(strace, "strace");
     SandboxRun baselineRun;
     baselineRun.setup = kTopology;
-    baselineRun.env = kEnv;
+    baselineRun.leakCheck = false; // it cannot run under ptrace
     baselineRun.wrapper = {strace, "-f", "-o", "/dev/stderr", "-e", kTraced};
     const SandboxResult baseline = runInSandbox(baselineRun);
     ASSERT_TRUE(baseline.ready);

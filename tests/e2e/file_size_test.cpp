@@ -1,6 +1,5 @@
 // Under a file-size limit, a write past it ends the tool by SIGXFSZ, as it ends any program
 // that leaves the signal alone: the tool neither catches nor ignores it.
-#include "report_case.hpp"
 #include "sandbox.hpp"
 
 #include <csignal>
@@ -9,11 +8,11 @@
 
 namespace {
 
-TEST(FileSizeLimit, AWritePastItEndsTheToolBySigxfsz) {
-    REQUIRE_SANDBOX();
+class FileSizeLimit : public SandboxTest {};
+
+TEST_F(FileSizeLimit, AWritePastItEndsTheToolBySigxfsz) {
     REQUIRE_TOOL(prlimit, "prlimit");
     SandboxRun run;
-    run.env = plainEnv;
     // No file may grow at all, and a core limit of one byte makes no core, wherever the
     // kernel would put it. The build without sanitizers: their runtime sets the core limit
     // to zero, which does not stop a core_pattern that pipes to a program.

@@ -153,8 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Invisible and reordering characters: a zero-width space in the host veth's name (its link
 // line and route line), a right-to-left mark and a line separator in its peer's (the peer line
 // and the interface line), a byte-order mark and a tag character in the namespace's.
-TEST(InvisibleCharactersInNames, PrintEscapedInEveryLineThatShowsAName) {
-    REQUIRE_SANDBOX();
+class InvisibleCharactersInNames : public SandboxTest {};
+
+TEST_F(InvisibleCharactersInNames, PrintEscapedInEveryLineThatShowsAName) {
     const std::string host = "a\\xe2\\x80\\x8bb";
     const std::string peer = "p\\xe2\\x80\\x8f\\xe2\\x80\\xa8";
     const std::string ns = "n\\xef\\xbb\\xbf\\xf3\\xa0\\x81\\x81";

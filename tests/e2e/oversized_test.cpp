@@ -67,13 +67,16 @@ std::vector<Receive> receives(const std::vector<TracedCall>& calls) {
     return found;
 }
 
-TEST(OversizedDatagrams, ManyLongerThanTheRoomPrintTheWholeReportAfterOneRepeat) {
-    REQUIRE_SANDBOX();
+class OversizedDatagrams : public SandboxTest {
+protected:
+    OversizedDatagrams() : SandboxTest(kTracedByStrace) {}
+};
+
+TEST_F(OversizedDatagrams, ManyLongerThanTheRoomPrintTheWholeReportAfterOneRepeat) {
     REQUIRE_TOOL(strace, "strace");
     SandboxRun run;
     run.setup = kBridges;
-    // Leak detection cannot run under ptrace.
-    run.env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
+    run.leakCheck = false;
     run.wrapper = {strace, "-f",          "-X", "raw",
                    "-o",   "/dev/stderr", "-e", "trace=socket,sendto,recvfrom",
                    "-e",   "signal=none"};

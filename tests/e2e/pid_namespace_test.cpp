@@ -1,7 +1,6 @@
 // The tool as pid 1 of a pid namespace of its own that has no /proc of its own: the /proc it
 // sees counts processes in the pid namespace around it, where pid 1 is another process. The
 // starting namespace must still be the tool's own, and every visit must come back to it.
-#include "report_case.hpp"
 #include "sandbox.hpp"
 
 #include <gtest/gtest.h>
@@ -21,12 +20,12 @@ ip -n blue link set veth1 up
 ip route add 10.9.0.0/16 via 10.200.1.2
 )";
 
-TEST(PidNamespace, AsItsFirstProcessWithoutAProcOfItsOwnTheToolReportsItsOwnNamespace) {
-    REQUIRE_SANDBOX();
+class PidNamespace : public SandboxTest {};
+
+TEST_F(PidNamespace, AsItsFirstProcessWithoutAProcOfItsOwnTheToolReportsItsOwnNamespace) {
     REQUIRE_TOOL(unshare, "unshare");
     SandboxRun run;
     run.setup = kTopology;
-    run.env = plainEnv;
     // The forked child is pid 1 of the new pid namespace; /proc stays the sandbox's.
     run.wrapper = {unshare, "--pid", "--fork"};
     const SandboxResult result = runInSandbox(run);
@@ -59,14 +58,12 @@ TEST(PidNamespace, AsItsFirstProcessWithoutAProcOfItsOwnTheToolReportsItsOwnName
 // Over /proc, a proc of a pid namespace the tool is not in (its only process has ended):
 // no entry there names the tool's thread, so the open fails and the report stops with its
 // first line. The build without sanitizers, whose runtime needs a /proc/self.
-TEST(PidNamespace, UnderAProcOfAnotherPidNamespaceNoOtherNamespaceIsTaken) {
-    REQUIRE_SANDBOX();
+TEST_F(PidNamespace, UnderAProcOfAnotherPidNamespaceNoOtherNamespaceIsTaken) {
     REQUIRE_TOOL(unshare, "unshare");
     SandboxRun run;
     run.setup = std::string(kTopology) + "'" + unshare +
                 "' --pid --fork mount -t proc proc /proc\n"
                 "[ ! -e /proc/1 ]\n";
-    run.env = plainEnv;
     run.binary = netinvPlainBinary();
     const SandboxResult result = runInSandbox(run);
     ASSERT_TRUE(result.ready);

@@ -15,13 +15,16 @@ std::string fullStderrHelper() {
     return overridden != nullptr && *overridden != '\0' ? overridden : NETINV_FULL_STDERR;
 }
 
-TEST(StandardError, AFullNonBlockingPipeIsWaitedOnAndGetsTheWholeLine) {
-    REQUIRE_SANDBOX();
+class StandardError : public SandboxTest {
+protected:
+    StandardError() : SandboxTest(kTracedByStrace) {}
+};
+
+TEST_F(StandardError, AFullNonBlockingPipeIsWaitedOnAndGetsTheWholeLine) {
     REQUIRE_TOOL(strace, "strace");
     SandboxRun run;
     run.setup = "ip link set lo up\n";
-    // Leak detection cannot run under ptrace.
-    run.env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
+    run.leakCheck = false;
     run.binary = fullStderrHelper();
     run.args = {strace, netinvBinary()};
     const SandboxResult result = runInSandbox(run);
