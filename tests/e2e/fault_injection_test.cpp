@@ -375,10 +375,11 @@ std::vector<FaultCase> faultCases() {
                      {{"newfstatat", "error=EIO", after("newfstatat", "fstatfs(")}},
                      report({.block = kNotFound}),
                      0});
+    // Out of descriptors, the scan could open no entry: the peer is hidden, not absent.
     cases.push_back({"openat_descriptor_directory",
                      {{"openat", "error=EMFILE", withText("openat", "\"/proc/self/fd\"")}},
                      report({.block = kNotFound}),
-                     0});
+                     1});
     cases.push_back(
         {"fstat_of_entry",
          {{"newfstatat", "error=EIO", after("newfstatat", "openat(-100, \"/var/run/netns/blue\"")}},
