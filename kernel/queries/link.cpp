@@ -79,10 +79,12 @@ Result<std::vector<LinkRecord>> listLinks() {
     return askKernel(linkRequest(NLM_F_REQUEST | NLM_F_DUMP, 0), RTM_NEWLINK, decodeLinks);
 }
 
+Result<LinkRecord> decodeLinkLookup(const PayloadList& payloads) {
+    if (payloads.size() != 1) return malformed();
+    return decodeLink(payloads[0]);
+}
+
 Result<LinkRecord> linkByIndex(std::uint32_t index) {
     return askKernel(linkRequest(NLM_F_REQUEST | NLM_F_ACK, static_cast<std::int32_t>(index)),
-                     std::nullopt, [](const PayloadList& payloads) -> Result<LinkRecord> {
-                         if (payloads.size() != 1) return malformed();
-                         return decodeLink(payloads[0]);
-                     });
+                     std::nullopt, decodeLinkLookup);
 }

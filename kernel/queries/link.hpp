@@ -30,5 +30,8 @@ struct LinkRecord {
 // Every link of the calling thread's current network namespace, in the kernel's order.
 [[nodiscard]] Result<std::vector<LinkRecord>> listLinks();
 
+// The answer to a lookup by index: exactly one RTM_NEWLINK payload, decoded.
+[[nodiscard]] Result<LinkRecord> decodeLinkLookup(const PayloadList& payloads);
+
 // The one link with this index in the calling thread's current network namespace.
 [[nodiscard]] Result<LinkRecord> linkByIndex(std::uint32_t index);

@@ -1,3 +1,4 @@
+#include "kernel/queries/namespace_id.hpp"
 #include "report/completeness.hpp"
 #include "report/find_peer.hpp"
 
@@ -95,10 +96,11 @@ TEST(FindPeer, TheVethWhoseParentIsTheHostLinkCountedInTheStartingNamespace) {
          nullptr,
          false,
          1},
-        {"a kernel without ids: the index alone",
+        {"a kernel without ids (RTM_GETNSID answered EOPNOTSUPP): the index alone",
          {lo, remote("veth1", "veth", 7, std::nullopt)},
          false,
-         std::nullopt,
+         namespaceIdFromReply(std::unexpected(
+             Failure{"operation not supported", FailureKind::KernelReply, EOPNOTSUPP})),
          "veth1",
          false,
          1},

@@ -250,4 +250,32 @@ TEST(DecodeLinks, KeepsTheKernelsOrder) {
     EXPECT_EQ((*links)[1].name, "veth0");
 }
 
+// A lookup by index is answered by one RTM_NEWLINK and its acknowledgement; any other count
+// of payloads is no answer to it.
+TEST(DecodeLinkLookup, ExactlyOnePayload) {
+    const ByteVector veth = VethFixture{}.payload();
+    const struct {
+        const char* what;
+        int payloads;
+        const char* name; // nullptr: invalid argument
+    } cases[] = {
+        {"none", 0, nullptr},
+        {"one", 1, "veth0"},
+        {"two", 2, nullptr},
+    };
+    for (const auto& c : cases) {
+        PayloadList payloads;
+        for (int i = 0; i < c.payloads; ++i)
+            payloads.append(view(veth));
+        auto link = decodeLinkLookup(payloads);
+        if (c.name == nullptr) {
+            ASSERT_FALSE(link) << c.what;
+            EXPECT_EQ(link.error().text, "invalid argument") << c.what;
+        } else {
+            ASSERT_TRUE(link) << c.what << ": " << link.error().text;
+            EXPECT_EQ(link->name, c.name) << c.what;
+        }
+    }
+}
+
 } // namespace

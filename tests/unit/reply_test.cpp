@@ -251,6 +251,28 @@ TEST(TakeDatagram, PayloadIsTheBytesAfterTheHeaderWithoutPadding) {
     EXPECT_TRUE(exchange.state.finished);
 }
 
+// nlmsg_len 16 is a whole message with nothing after its header: an empty payload that the
+// next message follows, not a message too short to be one (that is 15 and below).
+TEST(TakeDatagram, HeaderOnlyMessageIsAnEmptyPayload) {
+    const ByteVector headerOnly = newLink({});
+    ASSERT_EQ(headerOnly.size(), 16u);
+    const struct {
+        const char* what;
+        ByteVector datagram;
+        std::vector<ByteVector> payloads;
+    } cases[] = {
+        {"first of a dump", concat({headerOnly, newLink(loPayload()), done()}), {{}, loPayload()}},
+        {"a lone last message ending the datagram", newLink({}, 0), {{}}},
+    };
+    for (const auto& c : cases) {
+        Exchange exchange;
+        auto taken = exchange.take(c.datagram);
+        ASSERT_TRUE(taken) << c.what << ": " << taken.error().text;
+        EXPECT_TRUE(exchange.state.finished) << c.what;
+        EXPECT_EQ(exchange.collected(), c.payloads) << c.what;
+    }
+}
+
 TEST(FinishExchange, InterruptedDumpFailsAfterTheEnd) {
     const std::pair<const char*, ByteVector> cases[] = {
         {"flag on a payload message", concat({newLink(loPayload(), NLM_F_MULTI | NLM_F_DUMP_INTR),
