@@ -6,6 +6,8 @@
 #include "sandbox.hpp"
 
 #include <cstdio>
+#include <cstdlib>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -122,5 +124,73 @@ TEST_F(OutOfMemory, EveryLimitGivesTheReportOrTheErrorLineAndNeverAborts) {
     EXPECT_GT(errorLines, 0) << "no limit made the link dump run out of memory";
     EXPECT_GT(wholeReports, 0) << "no limit was enough for the whole report";
 }
+
+// The library preloaded into the unsanitized tool that makes every allocation fail from a
+// chosen write to standard output on: NETINV_E2E_REFUSE_ALLOCATIONS when set, else the one
+// built beside the tests.
+std::string refuseAllocations() {
+    const char* overridden = std::getenv("NETINV_E2E_REFUSE_ALLOCATIONS");
+    return overridden != nullptr && *overridden != '\0' ? overridden : NETINV_REFUSE_ALLOCATIONS;
+}
+
+// $0 the tool, $1 the library, $2 when allocations start failing, $3 where standard output
+// goes. The tool's standard error is the run's; its output, then the library's mark.
+constexpr const char* kRefusing = R"sh(
+LD_PRELOAD=$1 NETINV_REFUSE_FROM=$2 NETINV_REFUSE_MARK=/run/mark "$0" >"$3"
+status=$?
+[ "$3" = /dev/full ] || cat "$3"
+cat /run/mark 2>/dev/null || echo "no mark: the run did not exit normally"
+exit $status
+)sh";
+
+struct RefusedCase {
+    const char* name;
+    const char* from;   // NETINV_REFUSE_FROM
+    const char* output; // the tool's standard output
+    const char* expectedOut;
+    const char* expectedErr;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MemoryRunsOut : public testing::TestWithParam<RefusedCase> {};
+
+// Memory that runs out for good at a known point: the run stops or goes on without output
+// as its rules say, and ends with status 1, never with an abort.
+TEST_P(MemoryRunsOut, TheRunEndsWithStatusOne) {
+    REQUIRE_SANDBOX();
+    const RefusedCase& c = GetParam();
+    for (const std::string& file : {netinvPlainBinary(), refuseAllocations()})
+        if (::access(file.c_str(), R_OK) != 0) GTEST_SKIP() << "out of reach: " << file;
+    SandboxRun sandbox;
+    sandbox.binary = "/bin/sh";
+    sandbox.args = {"-c", kRefusing, netinvPlainBinary(), refuseAllocations(), c.from, c.output};
+    sandbox.setup = "ip link set lo up\n";
+    sandbox.env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+    const SandboxResult result = runInSandbox(sandbox);
+    ASSERT_TRUE(result.ready);
+    // The mark shows that allocations did fail, and that the tool exited rather than aborted.
+    EXPECT_EQ(result.out.substr(0, result.out.rfind("refused ")), c.expectedOut)
+        << describe(result);
+    EXPECT_THAT(result.out, testing::ContainsRegex("refused [1-9][0-9]* allocations\n$"))
+        << describe(result);
+    EXPECT_EQ(result.err, c.expectedErr);
+    EXPECT_EQ(result.signal, 0) << describe(result);
+    EXPECT_EQ(result.exitStatus, 1) << describe(result);
+}
+
+const RefusedCase kRefusedCases[] = {
+    // What was printed before goes out; main ends the run when the next query cannot even
+    // make its failure.
+    {"AfterTheFirstStretch", "first-output", "/run/out", "lo   65536 UP\n", ""},
+    // The write-error line's text is the C library's then, and still one whole line.
+    {"AtTheWriteErrorLine", "failed-output", "/dev/full", "",
+     "netinv: write error: no space left on device\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(OutOfMemory, MemoryRunsOut, testing::ValuesIn(kRefusedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

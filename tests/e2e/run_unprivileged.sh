@@ -4,9 +4,10 @@
 # namespace for everybody else. The binaries are copied to a fresh directory that nobody can
 # reach, wherever the build tree lives. Exit status 77 means skipped.
 # Arguments: e2e test binary, tool, unsanitized tool, shard, shards, and optionally the
-# terminal hang-up helper and the full standard error helper.
+# terminal hang-up helper, the full standard error helper and the library that refuses
+# allocations.
 set -eu
-suite=$1 tool=$2 plain=$3 shard=$4 shards=$5 hangup=${6:-} fullstderr=${7:-}
+suite=$1 tool=$2 plain=$3 shard=$4 shards=$5 hangup=${6:-} fullstderr=${7:-} refuse=${8:-}
 . "$(dirname "$0")/machine.sh"
 
 [ "$(id -u)" = 0 ] || skip "not root, so the suite itself already ran in a user namespace"
@@ -32,6 +33,10 @@ if [ -n "$fullstderr" ]; then
     cp "$fullstderr" "$dir/full_stderr"
     chmod 755 "$dir/full_stderr"
 fi
+if [ -n "$refuse" ]; then
+    cp "$refuse" "$dir/refuse_allocations.so"
+    chmod 755 "$dir/refuse_allocations.so"
+fi
 
 as_nobody() {
     "$setpriv" --reuid=nobody --regid="$(id -g nobody)" --clear-groups "$@"
@@ -51,5 +56,6 @@ status=0
 NETINV_E2E_BINARY="$dir/netinv" NETINV_E2E_PLAIN_BINARY="$dir/netinv_plain" \
     NETINV_E2E_TERMINAL_HANGUP=${hangup:+$dir/terminal_hangup} \
     NETINV_E2E_FULL_STDERR=${fullstderr:+$dir/full_stderr} \
+    NETINV_E2E_REFUSE_ALLOCATIONS=${refuse:+$dir/refuse_allocations.so} \
     GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard as_nobody "$dir/e2e_tests" || status=$?
 exit "$status"
