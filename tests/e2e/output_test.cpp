@@ -117,41 +117,43 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, Writes, testing::ValuesIn(kWriteCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 constexpr int kSlowReaderLinks = 300;
+constexpr int kLongStretchAddresses = 800;
 
 // $0 the tool, $1 strace, $2 perl. The tool's standard output is a pipe of one page whose write end
-// is non-blocking; its reader waits a second (the tool fills the page long before), then
-// takes 256 bytes every 10 ms and passes them on. strace records the tool's writes and polls
-// on standard error.
+// is non-blocking, and which a page of dots fills before the tool starts: its first write
+// cannot but find the pipe full. The reader waits until strace's record shows that write
+// refused (EAGAIN), then takes the dots and the report, 256 bytes at a time, and passes them
+// on. strace records the tool's writes and polls in /run/trace, which goes to standard
+// error at the end.
 constexpr const char* kSlowReaderScript = R"sh(
 tool=$0; strace=$1; perl=$2
 {
   "$perl" -MFcntl -e '
-    fcntl(STDOUT, 1031, 4096) or die "F_SETPIPE_SZ: $!";   # F_SETPIPE_SZ
+    fcntl(STDOUT, 1031, 4096) == 4096 or die "F_SETPIPE_SZ: $!";   # F_SETPIPE_SZ
     my $flags = fcntl(STDOUT, F_GETFL, 0) or die "F_GETFL: $!";
     fcntl(STDOUT, F_SETFL, $flags | O_NONBLOCK) or die "F_SETFL: $!";
-    exec @ARGV or die "exec: $!"' "$strace" -e trace=write,poll "$tool"
+    syswrite(STDOUT, "." x 4096) == 4096 or die "filling the pipe: $!";
+    exec @ARGV or die "exec: $!"' "$strace" -o /run/trace -e trace=write,poll "$tool"
   echo $? >/run/status
 } | {
-  sleep 1
-  while [ "$(dd bs=256 count=1 status=none | tee -a /run/got | wc -c)" -gt 0 ]; do
-    sleep 0.01
-  done
+  until grep -q "^write(1, .* = -1 EAGAIN" /run/trace 2>/dev/null; do sleep 0.01; done
+  while [ "$(dd bs=256 count=1 status=none | tee -a /run/got | wc -c)" -gt 0 ]; do :; done
 }
 cat /run/got
+cat /run/trace >&2
 exit "$(cat /run/status)"
 )sh";
 
-std::string slowReaderSetup() {
-    std::string setup =
-        "for i in $(seq 1 " + std::to_string(kSlowReaderLinks) + "); do\n" +
-        R"(  printf 'link add br%d address 02:00:00:00:%02x:%02x type bridge\n' $i $((i / 256)) $((i % 256))
+// Many links with one address each: every stretch of output is short.
+std::string manyLinksSetup() {
+    return "for i in $(seq 1 " + std::to_string(kSlowReaderLinks) + "); do\n" +
+           R"(  printf 'link add br%d address 02:00:00:00:%02x:%02x type bridge\n' $i $((i / 256)) $((i % 256))
   printf 'addr add 10.%d.%d.1/24 dev br%d\n' $((i / 256)) $((i % 256)) $i
 done | ip -batch -
 )";
-    return setup;
 }
 
-std::string slowReaderReport() {
+std::string manyLinksReport() {
     std::string report = "lo   65536 DOWN\n\n";
     for (int i = 1; i <= kSlowReaderLinks; ++i) {
         char block[96];
@@ -163,6 +165,24 @@ std::string slowReaderReport() {
     return report + "Routes in main namespace:\n\n";
 }
 
+// One link with many addresses: its lines go out in one write of more than a page, which a
+// pipe of one page takes only in part. (/32, so that they add no routes to the main table.)
+std::string longStretchSetup() {
+    return "ip link add br0 address 02:00:00:00:00:01 type bridge\n"
+           "for i in $(seq 1 " +
+           std::to_string(kLongStretchAddresses) +
+           "); do\n"
+           "  printf 'addr add 10.9.%d.%d/32 dev br0\\n' $((i / 256)) $((i % 256))\n"
+           "done | ip -batch -\n";
+}
+
+std::string longStretchReport() {
+    std::string report = "lo   65536 DOWN\n\nbr0  02:00:00:00:00:01 1500 DOWN\n";
+    for (int i = 1; i <= kLongStretchAddresses; ++i)
+        report += "   10.9." + std::to_string(i / 256) + "." + std::to_string(i % 256) + "/32\n";
+    return report + "\nRoutes in main namespace:\n\n";
+}
+
 int countLines(const std::string& record, const std::string& part) {
     int count = 0;
     std::istringstream in(record);
@@ -171,32 +191,77 @@ int countLines(const std::string& record, const std::string& part) {
     return count;
 }
 
-class SlowReader : public SandboxTest {
-protected:
-    SlowReader() : SandboxTest(kTracedByStrace) {}
+// strace's lines for writes to standard output that took fewer bytes than they were given:
+// `write(1, "..."..., 5412) = 4096`.
+int shortWrites(const std::string& record) {
+    int count = 0;
+    std::istringstream in(record);
+    for (std::string line; std::getline(in, line);) {
+        long given = 0;
+        long taken = 0;
+        const auto close = line.rfind(") = ");
+        const auto comma = line.rfind(", ", close);
+        if (!line.starts_with("write(1, ") || close == std::string::npos ||
+            comma == std::string::npos ||
+            std::sscanf(line.c_str() + comma, ", %ld) = %ld", &given, &taken) != 2)
+            continue;
+        count += taken > 0 && taken < given ? 1 : 0;
+    }
+    return count;
+}
+
+struct SlowReaderCase {
+    const char* name;
+    std::string (*setup)();
+    std::string (*report)();
+    // Whether the case is about a write the pipe takes only in part.
+    bool shortWrite;
 };
 
-TEST_F(SlowReader, OfANonBlockingPipeGetsEveryByte) {
+void PrintTo(const SlowReaderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SlowReader : public SandboxTestWithParam<SlowReaderCase> {
+protected:
+    SlowReader() : SandboxTestWithParam(kTracedByStrace) {}
+};
+
+TEST_P(SlowReader, OfANonBlockingPipeGetsEveryByte) {
     REQUIRE_TOOL(strace, "strace");
     // perl sets the pipe's size and its non-blocking flag, which no shell can.
     REQUIRE_TOOL(perl, "perl");
+    const SlowReaderCase& c = GetParam();
     SandboxRun run;
-    run.setup = slowReaderSetup();
+    run.setup = c.setup();
     run.leakCheck = false;
     run.binary = "/bin/sh";
     run.args = {"-c", kSlowReaderScript, netinvBinary(), strace, perl};
     run.timeoutSeconds = 60;
     const SandboxResult result = runInSandbox(run);
     ASSERT_TRUE(result.ready);
-    const std::string expected = slowReaderReport();
+    const std::string expected = std::string(4096, '.') + c.report();
     ASSERT_GT(expected.size(), 3u * 4096) << "the report must overflow the pipe several times";
     EXPECT_EQ(result.out.size(), expected.size());
     EXPECT_EQ(result.out, expected);
     EXPECT_EQ(result.exitStatus, 0) << describe(result);
-    // The case proves something only if the pipe was full when the tool wrote to it.
+    // The case proves something only if the pipe was full when the tool wrote to it: the
+    // reader only starts after this line, so it is there on any machine.
     EXPECT_GT(countLines(result.err, "= -1 EAGAIN"), 0) << result.err;
     EXPECT_GT(countLines(result.err, "poll([{fd=1, events=POLLOUT}]"), 0) << result.err;
+    // A write of more than a page into a pipe of one page is always taken in part.
+    if (c.shortWrite) {
+        EXPECT_GT(shortWrites(result.err), 0) << result.err;
+    }
     EXPECT_EQ(countLines(result.err, "write(2, "), 0) << result.err;
 }
+
+const SlowReaderCase kSlowReaderCases[] = {
+    {"ManyShortStretches", manyLinksSetup, manyLinksReport, false},
+    {"AStretchLongerThanThePipe", longStretchSetup, longStretchReport, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(SlowReaders, SlowReader, testing::ValuesIn(kSlowReaderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
