@@ -286,6 +286,44 @@ INSTANTIATE_TEST_SUITE_P(
                        "ip -n a-decoy -o link show near | grep -q "
                        "'^7: near@if2: .* link-netns c-third'\n",
                    plainEnv, pairAwayFoundIn("b-peer")},
+        // The same decoy in a namespace that does give the starting one an id, since the
+        // peer of the host's veth4 lives there too: near's link namespace id is a value, but
+        // c-third's, so only the value tells it from the peer.
+        ReportCase{"DecoyWhereTheStartingNamespaceHasAnId",
+                   kPairAway +
+                       "ip netns add a-decoy\n"
+                       "ip netns add b-peer\n"
+                       "ip netns add c-third\n"
+                       "ip link set veth1 netns b-peer\n"
+                       "ip -n c-third link add far index 2 type veth peer name near index 7\n"
+                       "ip -n c-third link set near netns a-decoy\n"
+                       "ip link add veth4 index 4 address 02:00:00:00:00:04 type veth"
+                       " peer name veth5 index 5 netns a-decoy\n"
+                       "ip -n a-decoy -d link show\n"
+                       "ip -n a-decoy -o link show near | grep -q "
+                       "'^7: near@if2: .* link-netns c-third'\n"
+                       "ip -n a-decoy -o link show veth5 | grep -q "
+                       "'^5: veth5@if4: .* link-netnsid [0-9]'\n",
+                   plainEnv,
+                   "lo   65536 DOWN\n"
+                   "\n"
+                   "veth0  02:00:00:00:00:01 1500 DOWN\n"
+                   "   Veth interface\n"
+                   "   Peer in namespace: b-peer as veth1\n"
+                   "   Interfaces in namespace: b-peer\n"
+                   "     lo DOWN\n"
+                   "     veth1 DOWN\n"
+                   "\n"
+                   "veth4  02:00:00:00:00:04 1500 DOWN\n"
+                   "   Veth interface\n"
+                   "   Peer in namespace: a-decoy as veth5\n"
+                   "   Interfaces in namespace: a-decoy\n"
+                   "     lo DOWN\n"
+                   "     veth5 DOWN\n"
+                   "     near DOWN\n"
+                   "\n"
+                   "Routes in main namespace:\n"
+                   "\n"},
         ReportCase{"TwoVethLinksEachWithItsOwnBlock",
                    "set -e\n"
                    "ip link add veth0 index 2 address 02:00:00:00:00:01 type veth"
