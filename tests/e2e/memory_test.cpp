@@ -155,12 +155,16 @@ void PrintTo(const RefusedCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class MemoryRunsOut : public testing::TestWithParam<RefusedCase> {};
+class MemoryRunsOut : public SandboxTestWithParam<RefusedCase> {
+protected:
+    MemoryRunsOut()
+        : SandboxTestWithParam("it runs the unsanitized build itself, with an allocator that "
+                               "valgrind would replace") {}
+};
 
 // Memory that runs out for good at a known point: the run stops or goes on without output
 // as its rules say, and ends with status 1, never with an abort.
 TEST_P(MemoryRunsOut, TheRunEndsWithStatusOne) {
-    REQUIRE_SANDBOX();
     const RefusedCase& c = GetParam();
     for (const std::string& file : {netinvPlainBinary(), refuseAllocations()})
         if (::access(file.c_str(), R_OK) != 0) GTEST_SKIP() << "out of reach: " << file;
@@ -168,7 +172,6 @@ TEST_P(MemoryRunsOut, TheRunEndsWithStatusOne) {
     sandbox.binary = "/bin/sh";
     sandbox.args = {"-c", kRefusing, netinvPlainBinary(), refuseAllocations(), c.from, c.output};
     sandbox.setup = "ip link set lo up\n";
-    sandbox.env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
     const SandboxResult result = runInSandbox(sandbox);
     ASSERT_TRUE(result.ready);
     // The mark shows that allocations did fail, and that the tool exited rather than aborted.
