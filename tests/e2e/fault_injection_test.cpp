@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -162,11 +163,102 @@ Locator firstUnseen(const std::string& name) {
     };
 }
 
+// What the case's name says the injection hits, told apart from how the locator finds it:
+// given the undisturbed run and the call the locator selected there (nullptr for one that
+// run never makes), the reason it is not that call, or nothing when it is.
+using Aim = std::function<std::string(const std::vector<TracedCall>&, const TracedCall*)>;
+
+// The value a call returned, as the text after its last "= ".
+std::string returned(const TracedCall& call) {
+    const auto at = call.line.rfind("= ");
+    return at == std::string::npos
+               ? ""
+               : call.line.substr(at + 2, call.line.find(' ', at + 2) - (at + 2));
+}
+
+// The descriptor the first openat whose line holds `text` returned, or "?" when none did.
+std::string openedBy(const std::vector<TracedCall>& calls, const std::string& text) {
+    for (const TracedCall& call : calls)
+        if (call.name == "openat" && call.line.find(text) != std::string::npos)
+            return returned(call);
+    return "?";
+}
+
+// The one call of the undisturbed run whose line matches `pattern`, where {ns} stands for the
+// descriptor of the starting namespace, {dir} the namespace directory's, {fds} that of
+// /proc/self/fd, {entry} the entry blue resolved with O_PATH and {reopened} blue opened for
+// setns. A pattern that matches no call, or more than one, aims at nothing.
+Aim lineIs(const std::string& pattern) {
+    return [=](const std::vector<TracedCall>& calls, const TracedCall* selected) -> std::string {
+        const std::string fds = openedBy(calls, "openat(-100, \"/proc/self/fd\"");
+        const std::string entry = openedBy(calls, "openat(-100, \"/var/run/netns/blue\"");
+        const std::pair<std::string, std::string> descriptors[] = {
+            {"{ns}", openedBy(calls, "/ns/net\"")},
+            {"{dir}", openedBy(calls, "openat(-100, \"/var/run/netns/\"")},
+            {"{fds}", fds},
+            {"{entry}", entry},
+            {"{reopened}", openedBy(calls, "openat(" + fds + ", \"" + entry + "\"")},
+        };
+        std::string resolved = pattern;
+        for (const auto& [name, value] : descriptors)
+            for (auto at = resolved.find(name); at != std::string::npos; at = resolved.find(name))
+                resolved.replace(at, name.size(), value);
+        const std::regex described("^[0-9]+ +" + resolved);
+        std::vector<const TracedCall*> matching;
+        for (const TracedCall& call : calls)
+            if (std::regex_search(call.line, described)) matching.push_back(&call);
+        if (matching.size() != 1)
+            return std::to_string(matching.size()) + " calls match " + resolved;
+        if (matching[0] != selected)
+            return "it selects " + (selected ? selected->line : std::string("no call")) +
+                   "\ninstead of " + matching[0]->line;
+        return "";
+    };
+}
+
+// The nth call of its name in the first query that the point picks.
+Aim queryCall(const QueryPoint& point, int nth = 1) {
+    return [=](const std::vector<TracedCall>& calls, const TracedCall* selected) -> std::string {
+        if (selected == nullptr) return "it selects no call";
+        if (selected->querySequence <= 0 || !point.isQuery(*selected))
+            return "it selects " + selected->line + "\noutside the " + point.description;
+        for (const TracedCall& call : calls)
+            if (call.querySequence > 0 && point.isQuery(call) &&
+                call.querySequence != selected->querySequence)
+                return "it selects " + selected->line + "\nin a later " + point.description;
+            else if (call.querySequence == selected->querySequence)
+                break;
+        int before = 0;
+        for (const TracedCall& call : calls)
+            if (&call != selected && call.querySequence == selected->querySequence &&
+                call.name == selected->name && call.ordinal < selected->ordinal)
+                ++before;
+        if (before + 1 != nth)
+            return "it selects call " + std::to_string(before + 1) + " of its name in the " +
+                   point.description + ", not call " + std::to_string(nth);
+        return "";
+    };
+}
+
+// A call the undisturbed run never makes.
+Aim unseen() {
+    return [](const std::vector<TracedCall>&, const TracedCall* selected) -> std::string {
+        return selected == nullptr ? "" : "it selects " + selected->line;
+    };
+}
+
 struct Injection {
     std::string call;
     std::string fault; // "error=ENOMEM", "retval=0"
     Locator where;
+    Aim aim;
 };
+
+// An injection at the nth call of `call` in the first query that the point picks.
+Injection atQuery(const std::string& call, const std::string& fault, const QueryPoint& point,
+                  int nth = 1) {
+    return {call, fault, inQuery(call, point, nth), queryCall(point, nth)};
+}
 
 // A topology with the report of an undisturbed run in it.
 struct Topology {
@@ -225,11 +317,11 @@ std::vector<FaultCase> faultCases() {
     };
     for (const ExchangeCall& e : exchangeCalls) {
         const Injection at[] = {
-            {e.call, "error=" + e.error, inQuery(e.call, kFirstQuery)},
-            {e.call, "error=" + e.error, inQuery(e.call, kAddressDump)},
-            {e.call, "error=" + e.error, inQuery(e.call, kInsideNamespace)},
-            {e.call, "error=" + e.error, inQuery(e.call, kRouteDump)},
-            {e.call, "error=" + e.error, inQuery(e.call, kLinkLookup)},
+            atQuery(e.call, "error=" + e.error, kFirstQuery),
+            atQuery(e.call, "error=" + e.error, kAddressDump),
+            atQuery(e.call, "error=" + e.error, kInsideNamespace),
+            atQuery(e.call, "error=" + e.error, kRouteDump),
+            atQuery(e.call, "error=" + e.error, kLinkLookup),
         };
         cases.push_back({e.call + "_" + kFirstQuery.description,
                          {at[0]},
@@ -254,72 +346,68 @@ std::vector<FaultCase> faultCases() {
     // The other queries inside the named namespace. Without the namespace id no veth there
     // is taken for the peer: the index alone would as well match a decoy's.
     cases.push_back({"socket_" + kNamespaceId.description,
-                     {{"socket", "error=EMFILE", inQuery("socket", kNamespaceId)}},
+                     {atQuery("socket", "error=EMFILE", kNamespaceId)},
                      report({.block = kNotFound}),
                      1});
     // The first id query is a-decoy's: the search goes on to b-peer, whose own id query
     // answers, and the decoy is never named.
     cases.push_back({"sendto_" + kNamespaceId.description + "_beside_a_decoy",
-                     {{"sendto", "error=ENOBUFS", inQuery("sendto", kNamespaceId)}},
+                     {atQuery("sendto", "error=ENOBUFS", kNamespaceId)},
                      kDecoy.undisturbed,
                      1,
                      &kDecoy});
     cases.push_back({"recvfrom_" + kPeerAddresses.description,
-                     {{"recvfrom", "error=ENOMEM", inQuery("recvfrom", kPeerAddresses)}},
+                     {atQuery("recvfrom", "error=ENOMEM", kPeerAddresses)},
                      report({.block = kPeer + kInterfaces + kNamespaceRoutes}),
                      1});
     cases.push_back({"bind_" + kNamespaceRouteDump.description,
-                     {{"bind", "error=EADDRINUSE", inQuery("bind", kNamespaceRouteDump)}},
+                     {atQuery("bind", "error=EADDRINUSE", kNamespaceRouteDump)},
                      report({.block = kPeer + kPeerAddress + kInterfaces}),
                      1});
     cases.push_back({"getsockname_" + kNamespaceLookup.description,
-                     {{"getsockname", "error=ENOTSOCK", inQuery("getsockname", kNamespaceLookup)}},
+                     {atQuery("getsockname", "error=ENOTSOCK", kNamespaceLookup)},
                      report({.block = kPeer + kPeerAddress + kInterfaces +
                                       "   Routes in namespace: blue\n"
                                       "     10.200.1.0/24  \n"}),
                      1});
     // The second datagram of the link dump (its NLMSG_DONE): what came before is dropped.
     cases.push_back({"recvfrom_second_datagram_of_first_query",
-                     {{"recvfrom", "error=ENOMEM", inQuery("recvfrom", kFirstQuery, 2)}},
+                     {atQuery("recvfrom", "error=ENOMEM", kFirstQuery, 2)},
                      "Error listing links: cannot allocate memory\n",
                      1});
 
     // Interrupted and would-block calls are asked again; a wait that fails or times out fails
     // the query. Only these reach poll: the kernel has every reply queued before the receive.
-    cases.push_back({"recvfrom_interrupted",
-                     {{"recvfrom", "error=EINTR", inQuery("recvfrom", kFirstQuery)}},
-                     kFull,
-                     0});
-    cases.push_back({"sendto_interrupted",
-                     {{"sendto", "error=EINTR", inQuery("sendto", kRouteDump)}},
-                     kFull,
-                     0});
+    cases.push_back(
+        {"recvfrom_interrupted", {atQuery("recvfrom", "error=EINTR", kFirstQuery)}, kFull, 0});
+    cases.push_back(
+        {"sendto_interrupted", {atQuery("sendto", "error=EINTR", kRouteDump)}, kFull, 0});
     cases.push_back({"recvfrom_would_block_then_poll",
-                     {{"recvfrom", "error=EAGAIN", inQuery("recvfrom", kFirstQuery)}},
+                     {atQuery("recvfrom", "error=EAGAIN", kFirstQuery)},
                      kFull,
                      0});
     cases.push_back({"sendto_would_block_then_poll",
-                     {{"sendto", "error=EAGAIN", inQuery("sendto", kAddressDump)}},
+                     {atQuery("sendto", "error=EAGAIN", kAddressDump)},
                      kFull,
                      0});
     cases.push_back({"poll_interrupted",
-                     {{"recvfrom", "error=EAGAIN", inQuery("recvfrom", kInsideNamespace)},
-                      {"poll", "error=EINTR", firstUnseen("poll")}},
+                     {atQuery("recvfrom", "error=EAGAIN", kInsideNamespace),
+                      {"poll", "error=EINTR", firstUnseen("poll"), unseen()}},
                      kFull,
                      0});
     cases.push_back({"poll_fails_in_" + kAddressDump.description,
-                     {{"recvfrom", "error=EAGAIN", inQuery("recvfrom", kAddressDump)},
-                      {"poll", "error=ENOMEM", firstUnseen("poll")}},
+                     {atQuery("recvfrom", "error=EAGAIN", kAddressDump),
+                      {"poll", "error=ENOMEM", firstUnseen("poll"), unseen()}},
                      report({.loAddress = ""}),
                      1});
     cases.push_back({"poll_times_out_in_" + kFirstQuery.description,
-                     {{"recvfrom", "error=EAGAIN", inQuery("recvfrom", kFirstQuery)},
-                      {"poll", "retval=0", firstUnseen("poll")}},
+                     {atQuery("recvfrom", "error=EAGAIN", kFirstQuery),
+                      {"poll", "retval=0", firstUnseen("poll"), unseen()}},
                      "Error listing links: resource temporarily unavailable\n",
                      1});
     cases.push_back({"poll_times_out_sending_" + kRouteDump.description,
-                     {{"sendto", "error=EAGAIN", inQuery("sendto", kRouteDump)},
-                      {"poll", "retval=0", firstUnseen("poll")}},
+                     {atQuery("sendto", "error=EAGAIN", kRouteDump),
+                      {"poll", "retval=0", firstUnseen("poll"), unseen()}},
                      report({.mainRoutes = ""}),
                      1});
 
@@ -327,77 +415,94 @@ std::vector<FaultCase> faultCases() {
     // read says so in a line of its own, and an entry that cannot be opened or entered is no
     // namespace the run can look into: neither changes the status.
     cases.push_back({"openat_current_namespace",
-                     {{"openat", "error=EACCES", withText("openat", "/ns/net\"")}},
+                     {{"openat", "error=EACCES", withText("openat", "/ns/net\""),
+                       lineIs(R"re(openat\(-100, "/proc/[0-9]+/task/[0-9]+/ns/net", )re")}},
                      "Error getting current namespace: permission denied\n",
                      1});
     cases.push_back({"openat_current_namespace_no_descriptors",
-                     {{"openat", "error=EMFILE", withText("openat", "/ns/net\"")}},
+                     {{"openat", "error=EMFILE", withText("openat", "/ns/net\""),
+                       lineIs(R"re(openat\(-100, "/proc/[0-9]+/task/[0-9]+/ns/net", )re")}},
                      "Error getting current namespace: too many open files\n",
                      1});
     cases.push_back({"openat_namespace_directory",
-                     {{"openat", "error=EACCES", withText("openat", "\"/var/run/netns/\"")}},
+                     {{"openat", "error=EACCES", withText("openat", "\"/var/run/netns/\""),
+                       lineIs(R"re(openat\(-100, "/var/run/netns/", )re")}},
                      report({.block = kScanFailure + kNotFound}),
                      0});
     cases.push_back({"fstat_of_namespace_directory",
-                     {{"newfstatat", "error=EIO", after("newfstatat", "\"/var/run/netns/\"")}},
+                     {{"newfstatat", "error=EIO", after("newfstatat", "\"/var/run/netns/\""),
+                       lineIs(R"re(newfstatat\({dir}, "", )re")}},
                      report({.block = kScanFailure + kNotFound}),
                      0});
     cases.push_back({"getdents64_first_read",
-                     {{"getdents64", "error=EIO", withText("getdents64", "", 1)}},
+                     {{"getdents64", "error=EIO", withText("getdents64", "", 1),
+                       lineIs(R"re(getdents64\({dir}, .*\) += [1-9])re")}},
                      report({.block = kScanFailure + kNotFound}),
                      0});
     cases.push_back({"getdents64_end_of_directory",
-                     {{"getdents64", "error=EIO", withText("getdents64", "", 2)}},
+                     {{"getdents64", "error=EIO", withText("getdents64", "", 2),
+                       lineIs(R"re(getdents64\({dir}, .*\) += 0$)re")}},
                      report({.block = kScanFailure + kNotFound}),
                      0});
     cases.push_back(
         {"lstat_of_entry",
-         {{"newfstatat", "error=EACCES", withText("newfstatat", "\"/var/run/netns/blue\"")}},
+         {{"newfstatat", "error=EACCES", withText("newfstatat", "\"/var/run/netns/blue\""),
+           lineIs(R"re(newfstatat\(-100, "/var/run/netns/blue", .*, 0x100\))re")}},
          report({.block = kScanFailure + kNotFound}),
          0});
     cases.push_back(
         {"lstat_of_vanished_entry",
-         {{"newfstatat", "error=ENOENT", withText("newfstatat", "\"/var/run/netns/blue\"")}},
+         {{"newfstatat", "error=ENOENT", withText("newfstatat", "\"/var/run/netns/blue\""),
+           lineIs(R"re(newfstatat\(-100, "/var/run/netns/blue", .*, 0x100\))re")}},
          report({.block = kNotFound}),
          0});
     cases.push_back({"openat_of_entry",
-                     {{"openat", "error=EACCES", withText("openat", "\"/var/run/netns/blue\"")}},
+                     {{"openat", "error=EACCES", withText("openat", "\"/var/run/netns/blue\""),
+                       lineIs(R"re(openat\(-100, "/var/run/netns/blue", )re")}},
                      report({.block = kNotFound}),
                      0});
     // A scan checks origNS with fstatfs, takes its identity with fstat and opens /proc/self/fd;
     // without any of these no entry can be opened. An entry is resolved with O_PATH, found by
     // fstat to be on the namespace file system, then opened for setns through /proc/self/fd.
-    cases.push_back({"fstatfs_of_starting_namespace",
-                     {{"fstatfs", "error=EIO", withText("fstatfs", "", 1)}},
-                     report({.block = kNotFound}),
-                     0});
+    cases.push_back(
+        {"fstatfs_of_starting_namespace",
+         {{"fstatfs", "error=EIO", withText("fstatfs", "", 1), lineIs(R"re(fstatfs\({ns}, )re")}},
+         report({.block = kNotFound}),
+         0});
     cases.push_back({"fstat_of_starting_namespace",
-                     {{"newfstatat", "error=EIO", after("newfstatat", "fstatfs(")}},
+                     {{"newfstatat", "error=EIO", after("newfstatat", "fstatfs("),
+                       lineIs(R"re(newfstatat\({ns}, "", \{st_mode=0100444,)re")}},
                      report({.block = kNotFound}),
                      0});
     // Out of descriptors, the scan could open no entry: the peer is hidden, not absent.
     cases.push_back({"openat_descriptor_directory",
-                     {{"openat", "error=EMFILE", withText("openat", "\"/proc/self/fd\"")}},
+                     {{"openat", "error=EMFILE", withText("openat", "\"/proc/self/fd\""),
+                       lineIs(R"re(openat\(-100, "/proc/self/fd", )re")}},
                      report({.block = kNotFound}),
                      1});
     cases.push_back(
         {"fstat_of_entry",
-         {{"newfstatat", "error=EIO", after("newfstatat", "openat(-100, \"/var/run/netns/blue\"")}},
+         {{"newfstatat", "error=EIO", after("newfstatat", "openat(-100, \"/var/run/netns/blue\""),
+           lineIs(R"re(newfstatat\({entry}, "", )re")}},
          report({.block = kNotFound}),
          0});
-    cases.push_back({"openat_reopen_of_entry",
-                     {{"openat", "error=EACCES", after("openat", "\"/var/run/netns/blue\"")}},
-                     report({.block = kNotFound}),
-                     0});
-    cases.push_back({"setns_into_namespace",
-                     {{"setns", "error=EPERM", withText("setns", "", 1)}},
-                     report({.block = kNotFound}),
-                     0});
-    cases.push_back({"setns_back_to_start",
-                     {{"setns", "error=EPERM", withText("setns", "", 2)}},
-                     kLo + kLoAddress + kVeth + kFound +
-                         "Error returning to the starting namespace: operation not permitted\n",
-                     1});
+    cases.push_back(
+        {"openat_reopen_of_entry",
+         {{"openat", "error=EACCES", after("openat", "openat(-100, \"/var/run/netns/blue\""),
+           lineIs(R"re(openat\({fds}, "{entry}", )re")}},
+         report({.block = kNotFound}),
+         0});
+    cases.push_back(
+        {"setns_into_namespace",
+         {{"setns", "error=EPERM", withText("setns", "", 1), lineIs(R"re(setns\({reopened}, )re")}},
+         report({.block = kNotFound}),
+         0});
+    cases.push_back(
+        {"setns_back_to_start",
+         {{"setns", "error=EPERM", withText("setns", "", 2), lineIs(R"re(setns\({ns}, )re")}},
+         kLo + kLoAddress + kVeth + kFound +
+             "Error returning to the starting namespace: operation not permitted\n",
+         1});
     return cases;
 }
 
@@ -488,6 +593,16 @@ TEST_P(FaultInjection, PrintsExactlyWhatTheFailureRulesGive) {
         ASSERT_TRUE(ordinal.has_value())
             << "no " << injection.call << " call at that point of the run:\n"
             << baseline.err;
+        // The locator must hit the call the case is named for, or the case proves another.
+        const TracedCall* selected = nullptr;
+        for (const TracedCall& call : calls)
+            if (call.name == injection.call && call.ordinal == *ordinal) selected = &call;
+        ASSERT_TRUE(injection.aim) << "the injection does not say what call it aims at";
+        const std::string missed = injection.aim(calls, selected);
+        ASSERT_EQ(missed, "") << "the locator of " << injection.call
+                              << " misses the call the case is named for:\n"
+                              << missed << "\n"
+                              << baseline.err;
         wrapper.insert(wrapper.end(), {"-e", "inject=" + injection.call + ":" + injection.fault +
                                                  ":when=" + std::to_string(*ordinal)});
         if (traced.size() > 6) traced += ",";
