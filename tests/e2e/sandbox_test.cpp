@@ -157,12 +157,19 @@ TEST_F(Sandbox, LeavesNoDescriptorOpenInTheTestProcess) {
     EXPECT_EQ(openDescriptors(), before);
 }
 
+// What the two cases below leave running lasts an hour, and each must be back within a few
+// minutes: far more than a loaded machine needs to make the sandbox, far less than the sleep,
+// so that the bound tells on any machine whether the harness waited for it. (Below the test's
+// own timeout, so that the case reports it.)
+constexpr const char* kAnHour = "3600";
+constexpr auto kBackWithin = std::chrono::seconds(240);
+
 TEST_F(Sandbox, KillsARunThatOutlivesItsTime) {
-    SandboxRun run = shell("echo started; exec sleep 60");
+    SandboxRun run = shell(std::string("echo started; exec sleep ") + kAnHour);
     run.timeoutSeconds = 1;
     const auto start = std::chrono::steady_clock::now();
     const SandboxResult result = runInSandbox(run);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kBackWithin);
     EXPECT_TRUE(result.timedOut);
     EXPECT_EQ(result.signal, SIGKILL);
     EXPECT_EQ(result.out, "started\n");
@@ -170,8 +177,9 @@ TEST_F(Sandbox, KillsARunThatOutlivesItsTime) {
 
 TEST_F(Sandbox, DoesNotWaitForWhatTheBinaryLeavesBehind) {
     const auto start = std::chrono::steady_clock::now();
-    const SandboxResult result = runInSandbox(shell("sleep 60 & echo done"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    const SandboxResult result =
+        runInSandbox(shell(std::string("sleep ") + kAnHour + " & echo done"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kBackWithin);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.out, "done\n");

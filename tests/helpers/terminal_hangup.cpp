@@ -98,18 +98,18 @@ int main(int argc, char** argv) {
     }
     ::close(out[1]);
 
-    // Wait for half a page, or for the program to end too soon. (Not for a full page: a
-    // write that does not fit whole waits with the page not quite full.)
+    // Wait for half a page, or for the program to end too soon, however long the program
+    // takes to get there: a hang is the sandbox's to end. (Not for a full page: a write that
+    // does not fit whole waits with the page not quite full.)
     const auto ended = [pid] {
         siginfo_t info{};
         return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
                info.si_pid == pid;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (;;) {
         int queued = 0;
         if (::ioctl(out[0], FIONREAD, &queued) != 0) giveUp("FIONREAD");
-        if (queued >= capacity / 2 || ended() || std::chrono::steady_clock::now() > deadline) break;
+        if (queued >= capacity / 2 || ended()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const long terminal = terminalOf(pid);
