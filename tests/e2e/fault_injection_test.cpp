@@ -416,12 +416,12 @@ std::vector<FaultCase> faultCases() {
     // namespace the run can look into: neither changes the status.
     cases.push_back({"openat_current_namespace",
                      {{"openat", "error=EACCES", withText("openat", "/ns/net\""),
-                       lineIs(R"re(openat\(-100, "/proc/[0-9]+/task/[0-9]+/ns/net", )re")}},
+                       lineIs(R"re(openat\(-100, "/proc/thread-self/ns/net", )re")}},
                      "Error getting current namespace: permission denied\n",
                      1});
     cases.push_back({"openat_current_namespace_no_descriptors",
                      {{"openat", "error=EMFILE", withText("openat", "/ns/net\""),
-                       lineIs(R"re(openat\(-100, "/proc/[0-9]+/task/[0-9]+/ns/net", )re")}},
+                       lineIs(R"re(openat\(-100, "/proc/thread-self/ns/net", )re")}},
                      "Error getting current namespace: too many open files\n",
                      1});
     cases.push_back({"openat_namespace_directory",
