@@ -9,7 +9,8 @@
 #   tools/prerequisites.sh listed FILE        fail unless FILE's install line lists them all
 #
 # Groups: build (compiler, CMake, Ninja), suite (GoogleTest and GMock), test (the tools the
-# e2e cases run), package (packaging/check-package.sh), fuzz (fuzz/run.sh); `all` is all.
+# e2e cases run), package (packaging/check-package.sh), fuzz (fuzz/run.sh), lint (`make lint`);
+# `all` is all.
 set -euo pipefail
 
 # group package probe: a command found on PATH, a header the C++ compiler finds, or the
@@ -31,8 +32,12 @@ package man-db             command:man
 package groff-base         command:groff
 package util-linux         command:unshare
 package iproute2           command:ip
+package lintian            command:lintian
+package devscripts         command:hardening-check
 fuzz    clang-19           command:clang++-19
-fuzz    libclang-rt-19-dev fuzzer-runtime:clang++-19"
+fuzz    libclang-rt-19-dev fuzzer-runtime:clang++-19
+lint    clang-tidy-19      command:clang-tidy-19
+lint    shellcheck         command:shellcheck"
 
 # The driver prints the link line it would run, which names the runtime archive with this
 # machine's architecture in it; the archive must exist.
@@ -59,7 +64,7 @@ present() {
 
 rows() { # the table's rows of the given groups
     local groups=" $* "
-    [[ $groups == " all " ]] && groups=" build suite test package fuzz "
+    [[ $groups == " all " ]] && groups=" build suite test package fuzz lint "
     local group package probe
     while read -r group package probe; do
         if [[ $groups == *" $group "* ]]; then echo "$package $probe"; fi
@@ -111,7 +116,7 @@ listed)
     }
     ;;
 *)
-    sed -n '2,13s/^# \{0,1\}//p' "$0" >&2
+    sed -n '2,14s/^# \{0,1\}//p' "$0" >&2
     exit 2
     ;;
 esac
