@@ -1,12 +1,15 @@
-# Install rules and the Debian package. `cmake --install` puts the tool in bin and its
-# manual page in share/man/man1; `cpack -G DEB` wraps the same tree for /usr, with the
-# page compressed as Debian keeps its manual pages.
+# Install rules and the Debian package. `cmake --install` puts the tool in bin, its manual
+# page in share/man/man1 and the licence and changelog in share/doc/netinv; `cpack -G DEB`
+# wraps the same tree for /usr, with the page and the changelog compressed and the binary
+# stripped as Debian keeps them.
 include(GNUInstallDirs)
 
 install(TARGETS netinv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/man/netinv.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The licence, in the machine-readable form Debian keeps in every package's doc directory.
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The changes of each version, in the format Debian's tools read (dpkg-parsechangelog).
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME netinv)
@@ -16,7 +19,9 @@ set(CPACK_PACKAGE_CONTACT "netinv maintainers <netinv@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "inventory of network interfaces, veth peers and routes")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
+# Stripped by cmake/StripBinaries.cmake, which also drops the sections CPack's strip keeps.
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_NETINV_STRIP "${CMAKE_STRIP}")
 
 set(CPACK_DEBIAN_PACKAGE_NAME netinv)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -45,9 +50,10 @@ set(NETINV_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 configure_file(${PROJECT_SOURCE_DIR}/cmake/SourceDateEpoch.cmake.in
                ${PROJECT_BINARY_DIR}/SourceDateEpoch.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/SourceDateEpoch.cmake)
-# After the install into the staging tree and before packing: the manual page compressed,
-# and every directory 0755 whatever the umask.
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CompressManPages.cmake
+# After the install into the staging tree and before packing: the binary stripped, the
+# manual page and the changelog compressed, and every directory 0755 whatever the umask.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/StripBinaries.cmake
+                            ${PROJECT_SOURCE_DIR}/cmake/CompressDocs.cmake
                             ${PROJECT_SOURCE_DIR}/cmake/DirectoryModes.cmake)
 
 include(CPack)

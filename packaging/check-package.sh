@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package twice from one commit and checks that the two are byte-identical;
-# checks its file list and control fields; then, inside a private mount namespace whose
+# checks its file list, control fields, changelog and the hardening of the built and the
+# packaged binary, and has lintian check it; then, inside a private mount namespace whose
 # /usr, /etc and /var are overlays over the host's, installs it, runs the installed tool
 # from PATH in a fresh network namespace, finds its manual page, removes it and checks that
 # nothing is left. The overlays' writes land on a scratch tmpfs that vanishes with the
@@ -54,6 +55,7 @@ inside() {
         fail "dpkg does not list netinv $version as installed"
     [[ $(command -v netinv) == /usr/bin/netinv ]] || fail "netinv on PATH is '$(command -v netinv)', not /usr/bin/netinv"
     [[ -f /usr/share/doc/netinv/copyright ]] || fail "/usr/share/doc/netinv/copyright is not installed"
+    [[ -f /usr/share/doc/netinv/changelog.gz ]] || fail "/usr/share/doc/netinv/changelog.gz is not installed"
 
     # In a fresh network namespace the report depends on nothing of this host: one loopback
     # device, DOWN and without addresses until it is brought up, and no route in the main table.
@@ -173,6 +175,7 @@ expected_files="./usr/
 ./usr/share/
 ./usr/share/doc/
 ./usr/share/doc/netinv/
+./usr/share/doc/netinv/changelog.gz
 ./usr/share/doc/netinv/copyright
 ./usr/share/man/
 ./usr/share/man/man1/
@@ -181,7 +184,7 @@ listing=$(dpkg-deb -c "$deb")
 files=$(awk '{print $6}' <<<"$listing" | sort)
 [[ $files == "$expected_files" ]] || fail "file list differs:"$'\n'"$(diff <(echo "$expected_files") <(echo "$files"))"
 grep -Eq '^-rwxr-xr-x root/root .* \./usr/bin/netinv$' <<<"$listing" || fail "usr/bin/netinv is not an executable owned by root"
-for file in man/man1/netinv.1.gz doc/netinv/copyright; do
+for file in man/man1/netinv.1.gz doc/netinv/copyright doc/netinv/changelog.gz; do
     grep -Eq "^-rw-r--r-- root/root .* \./usr/share/$file\$" <<<"$listing" ||
         fail "usr/share/$file is not a plain file 0644 owned by root"
 done
@@ -209,6 +212,37 @@ grep -qx 'Copyright: 2026 netinv developers' "$copyright" || fail "the copyright
 diff <(sed -n '/^Permission/,$p' LICENSE | grep -v '^$') \
     <(sed -n '/^ Permission/,$p' "$copyright" | sed 's/^ //' | grep -vx '\.') >/dev/null ||
     fail "the licence in the copyright file is not the one in LICENSE"
+
+# The changelog is the tree's, in Debian's format, its newest entry for this version, and
+# gzipped without a name or time stamp (flags and MTIME of the gzip header all zero).
+changelog=$scratch/root/usr/share/doc/netinv/changelog.gz
+gzip -t "$changelog" || fail "changelog.gz is not valid gzip data"
+cmp -s <(zcat "$changelog") packaging/changelog || fail "changelog.gz is not packaging/changelog"
+[[ $(od -An -tx1 -j3 -N5 "$changelog" | tr -d ' ') == 0000000000 ]] ||
+    fail "changelog.gz carries a name or a time stamp: $(od -An -tx1 -N10 "$changelog")"
+newest=$(dpkg-parsechangelog -l packaging/changelog -S Version) ||
+    fail "dpkg-parsechangelog cannot read packaging/changelog"
+[[ $newest == "$version" ]] || fail "the newest changelog entry is for $newest, the package is $version"
+
+# Hardened as Debian builds its packages, both as built and as packaged: PIE, stack
+# protection, fortified calls, read-only relocations and immediate binding. Control-flow
+# marks are not asked for: the C++ runtime linked in has none, so the linker drops the note.
+for binary in "$BUILD/netinv" "$scratch/root/usr/bin/netinv"; do
+    hardening=$(hardening-check --nocfprotection "$binary" 2>&1) ||
+        fail "hardening-check finds $binary lacking:"$'\n'"$hardening"
+done
+sections=$(readelf -SW "$scratch/root/usr/bin/netinv" | grep -Eo '\.(comment|note)( |$)' || true)
+[[ -z $sections ]] || fail "usr/bin/netinv keeps the sections $(xargs <<<"$sections")"
+
+# Debian's own checker: no error, no warning, and none of the tags of the hardening or of
+# unstripped sections even as information.
+lintian_out=$(lintian --pedantic --display-info --fail-on error,warning "$deb" 2>&1) ||
+    fail "lintian fails the package:"$'\n'"$lintian_out"
+lintian_out=$(grep -v '^running with root privileges is not recommended!$' <<<"$lintian_out" || true)
+if grep -Eq '^[EW]: |hardening-|binary-has-unneeded-section' <<<"$lintian_out"; then
+    fail "lintian reports:"$'\n'"$lintian_out"
+fi
+[[ -z $lintian_out ]] || step "lintian notes (neither errors nor warnings):"$'\n'"$lintian_out"
 
 # The control fields.
 field() { dpkg-deb -f "$deb" "$1"; }
