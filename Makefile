@@ -1,10 +1,11 @@
 # Thin front over CMake: `make run` builds the release tool and prints the report,
-# `make check` builds the sanitized test tree and runs the whole suite.
+# `make check` builds the sanitized test tree and runs the whole suite, `make lint` runs
+# shellcheck and clang-tidy over the tree.
 BUILD_RELEASE := build/release
 BUILD_CHECK   := build/check
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run check format clean
+.PHONY: all build run check lint format clean
 
 all: build
 
@@ -24,6 +25,11 @@ check:
 	cmake -S . -B $(BUILD_CHECK) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNETINV_SANITIZE=ON -DBUILD_TESTING=ON
 	cmake --build $(BUILD_CHECK) -j $(JOBS)
 	ctest --test-dir $(BUILD_CHECK) --output-on-failure -j $(JOBS)
+
+# shellcheck -S warning over every shell script, clang-tidy-19 over every product source;
+# any finding fails.
+lint:
+	@JOBS=$(JOBS) bash tools/lint.sh
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')

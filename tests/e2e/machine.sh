@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Sourced by the test scripts: the shell side of machine.cpp. Tools are found on PATH and in
 # the system's bin and sbin directories; a missing one skips the entry (exit 77, ctest's
 # SKIP_RETURN_CODE), or fails it under CI when the README lists it as a prerequisite.

@@ -39,6 +39,7 @@ if [ -n "$refuse" ]; then
 fi
 
 as_nobody() {
+    # shellcheck disable=SC2154 # set by require_tool, through eval
     "$setpriv" --reuid=nobody --regid="$(id -g nobody)" --clear-groups "$@"
 }
 
@@ -48,6 +49,7 @@ as_nobody test -x "$dir/e2e_tests" -a -x "$dir/netinv" -a -x "$dir/netinv_plain"
 }
 # Whether an ordinary user may make a user namespace is the machine's choice; where it may
 # not, only root can run the suite, and this rerun has nothing to prove.
+# shellcheck disable=SC2154 # set by require_tool, through eval
 why=$(as_nobody "$unshare" --user --map-root-user --net true 2>&1) ||
     skip "nobody cannot make a user namespace here: $why"
 

@@ -11,6 +11,7 @@ require_tool valgrind valgrind valgrind
 
 rm -rf "$logs" && mkdir -p "$logs" || exit 1
 wrapper=$logs/netinv-under-valgrind
+# shellcheck disable=SC2154 # valgrind is set by require_tool, through eval
 cat >"$wrapper" <<WRAPPER
 #!/bin/sh
 exec "$valgrind" -q --leak-check=full --error-exitcode=1 --log-file="$logs/memcheck.%p" "$tool" "\$@"

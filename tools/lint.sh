@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# `make lint`: shellcheck -S warning over every shell script of the tree, then clang-tidy-19
+# with the tree's .clang-tidy over every product source (main.cpp, kernel/, report/, term/),
+# from the compile commands of a release tree configured in build/lint. Any finding of
+# either fails the run, and every finding is printed.
+#
+#   tools/lint.sh            both
+#   tools/lint.sh shell      shellcheck only
+#   tools/lint.sh tidy       clang-tidy only
+set -euo pipefail
+self=$(realpath "$0")
+cd "$(dirname "$self")/.."
+
+what=${1:-all}
+build=build/lint
+jobs=${JOBS:-$(nproc)}
+failed=0
+
+# The files of the tree: what git tracks or would track, else every file outside build/.
+tree_files() {
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git ls-files -z --cached --others --exclude-standard
+    else
+        find . -path ./build -prune -o -path ./.git -prune -o -type f -printf '%P\0'
+    fi
+}
+
+# A shell script: named *.sh, started by a shebang naming sh, bash or dash (.ci/run has no
+# suffix), or declaring its shell to shellcheck (a file that is only sourced has no shebang).
+shell_scripts() {
+    local file first
+    while IFS= read -r -d '' file; do
+        [[ -f $file ]] || continue # deleted, not yet committed
+        if [[ $file == *.sh ]]; then
+            echo "$file"
+            continue
+        fi
+        IFS= read -r first <"$file" || true
+        if [[ $first =~ ^#!.*(/|[[:space:]])(ba|da)?sh([[:space:]]|$) ]] ||
+            grep -q '^# shellcheck shell=' "$file"; then
+            echo "$file"
+        fi
+    done < <(tree_files)
+}
+
+lint_shell() {
+    bash tools/prerequisites.sh need lint || return 1
+    local scripts
+    mapfile -t scripts < <(shell_scripts)
+    ((${#scripts[@]})) || { echo "lint: no shell scripts found" >&2; return 1; }
+    echo "lint: shellcheck -S warning over ${#scripts[@]} scripts"
+    shellcheck -S warning "${scripts[@]}" || { echo "lint: shellcheck has findings" >&2; return 1; }
+}
+
+# Every .cpp of the product directories must be in the compile commands, so that a source
+# the build does not know of is a failure here and not a file left unchecked.
+lint_tidy() {
+    bash tools/prerequisites.sh need build lint || return 1
+    mkdir -p "$(dirname "$build")"
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >"$build.log" 2>&1 ||
+        { cat "$build.log" >&2; echo "lint: configuring $build failed" >&2; return 1; }
+    local sources=() file
+    while IFS= read -r -d '' file; do
+        [[ -f $file ]] || continue
+        case $file in
+        main.cpp | kernel/*.cpp | report/*.cpp | term/*.cpp) sources+=("$file") ;;
+        esac
+    done < <(tree_files)
+    ((${#sources[@]})) || { echo "lint: no product sources found" >&2; return 1; }
+    for file in "${sources[@]}"; do
+        grep -qF "\"file\": \"$PWD/$file\"" "$build/compile_commands.json" ||
+            { echo "lint: $file is not in $build/compile_commands.json (not built?)" >&2; return 1; }
+    done
+
+    echo "lint: clang-tidy-19 over ${#sources[@]} sources, $jobs at a time"
+    local logs status=0
+    logs=$(mktemp -d "${TMPDIR:-/tmp}/netinv-lint.XXXXXX")
+    # Each source's findings go to a file of their own, so that parallel runs do not
+    # interleave; they are printed in the order of the sources.
+    printf '%s\0' "${sources[@]}" | xargs -0 -n 1 -P "$jobs" bash "$self" --tidy-one "$logs"
+    for file in "${sources[@]}"; do
+        local log=$logs/${file//\//_}
+        if [[ ! -f $log.status ]]; then
+            echo "lint: clang-tidy did not run on $file" >&2
+            status=1
+        elif [[ $(cat "$log.status") != 0 || -s $log ]]; then
+            cat "$log"
+            echo "lint: clang-tidy has findings in $file (status $(cat "$log.status"))" >&2
+            status=1
+        fi
+    done
+    rm -rf "$logs"
+    return "$status"
+}
+
+# One source, run by xargs: clang-tidy's output and its status, in the log directory.
+if [[ $what == --tidy-one ]]; then
+    logs=$2 file=$3
+    log=$logs/${file//\//_}
+    set +e
+    clang-tidy-19 --quiet --config-file=.clang-tidy -p "$build" "$file" >"$log.all" 2>&1
+    echo $? >"$log.status"
+    # clang counts the warnings it kept to itself (system headers, disabled checks) even
+    # when quiet; that count is no finding.
+    grep -Ev '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' "$log.all" >"$log"
+    exit 0
+fi
+
+case $what in
+all | shell | tidy) ;;
+*)
+    sed -n '2,9s/^# \{0,1\}//p' "$self" >&2
+    exit 2
+    ;;
+esac
+if [[ $what == all || $what == shell ]]; then lint_shell || failed=1; fi
+if [[ $what == all || $what == tidy ]]; then lint_tidy || failed=1; fi
+((failed == 0)) || { echo "lint: FAIL" >&2; exit 1; }
+echo "lint: ok"
