@@ -101,7 +101,7 @@ void noteOutputFailure(int errorNumber) noexcept {
 }
 
 void restoreBrokenPipeSignal() {
-    std::signal(SIGPIPE, SIG_DFL);
+    (void)std::signal(SIGPIPE, SIG_DFL); // fails only for a signal number that is not one
     sigset_t brokenPipe;
     sigemptyset(&brokenPipe);
     sigaddset(&brokenPipe, SIGPIPE);

@@ -19,7 +19,8 @@
 
 namespace {
 
-const std::string netnsDir = "/var/run/netns/";
+// A literal, not a std::string, so that nothing is built (and nothing can throw) before main.
+constexpr char netnsDir[] = "/var/run/netns/";
 
 void printInfoLine(std::string_view text, const ReportStyles& styles, std::string_view name = {}) {
     print("   ");

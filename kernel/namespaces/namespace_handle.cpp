@@ -76,7 +76,7 @@ Result<ScannedNamespace> namespaceFromPath(const std::string& path, const Namesp
     // setns refuses an O_PATH descriptor (EBADF). The reopen goes through the descriptor, not
     // the entry's path, so it opens the very file just checked, whatever the entry names now.
     char number[16];
-    std::snprintf(number, sizeof number, "%d", location.get());
+    (void)std::snprintf(number, sizeof number, "%d", location.get()); // any int fits in 16
     const int fd = ::openat(scan.descriptors.get(), number, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return systemFailure(errno);
     return ScannedNamespace{NamespaceHandle(fd), *identity};

@@ -34,7 +34,7 @@ template <class Decode>
         auto decoded = decode(payloads[i]);
         if (!decoded) return std::unexpected(std::move(decoded.error()));
         if constexpr (Decoded::maybe) {
-            if (*decoded) records.push_back(std::move(**decoded));
+            if (auto& record = *decoded) records.push_back(std::move(*record));
         } else {
             records.push_back(std::move(*decoded));
         }
