@@ -95,8 +95,10 @@ inside() {
     echo "$netinv" >"$work/netinv.cmds"
     printf '%s\n' "$ip -o link" "$ip -4 -o addr" "$ip -4 route" >"$work/ip.cmds"
     if [[ $kind == veth ]]; then
-        local ns
-        for ns in $(ls /run/netns); do
+        local entry ns
+        for entry in /run/netns/*; do
+            [[ -e $entry ]] || continue # no namespace: the pattern stays as it is
+            ns=${entry##*/}
             printf '%s\n' "$ip -n $ns -o link" "$ip -n $ns -4 -o addr" "$ip -n $ns -4 route"
         done >>"$work/ip.cmds"
     fi
