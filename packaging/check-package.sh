@@ -226,7 +226,8 @@ newest=$(dpkg-parsechangelog -l packaging/changelog -S Version) ||
 
 # Hardened as Debian builds its packages, both as built and as packaged: PIE, stack
 # protection, fortified calls, read-only relocations and immediate binding. Control-flow
-# marks are not asked for: the C++ runtime linked in has none, so the linker drops the note.
+# marks are not asked for: the C library's start files that every program links have none,
+# so the linker leaves the binary unmarked.
 for binary in "$BUILD/netinv" "$scratch/root/usr/bin/netinv"; do
     hardening=$(hardening-check --nocfprotection "$binary" 2>&1) ||
         fail "hardening-check finds $binary lacking:"$'\n'"$hardening"
