@@ -23,12 +23,13 @@ struct Attribute {
 // with its own failure (a malformed nested list, say).
 template <class Visit> [[nodiscard]] Result<void> forEachAttribute(Bytes bytes, Visit&& visit) {
     while (!bytes.empty()) {
-        // The header is NLA_HDRLEN bytes; fewer left is a malformed list.
-        static_assert(sizeof(nlattr) == NLA_HDRLEN);
-        const auto header = readValue<nlattr>(bytes);
-        if (!header) return malformed();
-        const std::uint16_t length = header->nla_len;
-        const std::uint16_t type = header->nla_type;
+        if (bytes.size() < NLA_HDRLEN) return malformed();
+        // Both reads are within the four bytes just checked. This loop runs for every
+        // attribute of every message, and two plain reads keep it tightest (bench/README.md).
+        // NOLINTBEGIN(bugprone-unchecked-optional-access)
+        const auto length = *readValue<std::uint16_t>(bytes);
+        const auto type = *readValue<std::uint16_t>(bytes.subspan(2));
+        // NOLINTEND(bugprone-unchecked-optional-access)
         if (length < NLA_HDRLEN || length > bytes.size()) return malformed();
         const Attribute attribute{static_cast<std::uint16_t>(type & NLA_TYPE_MASK),
                                   bytes.subspan(NLA_HDRLEN, length - NLA_HDRLEN)};

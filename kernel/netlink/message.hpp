@@ -3,6 +3,8 @@
 #include "kernel/netlink/bytes.hpp"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <linux/netlink.h>
 #include <optional>
 
@@ -21,11 +23,13 @@ struct Message {
 // than 16 bytes are left or nlmsg_len is below 16 or past the end. A header-only message
 // (nlmsg_len 16) has an empty payload.
 [[nodiscard]] inline std::optional<Message> nextMessage(Bytes& bytes) {
-    auto header = readValue<nlmsghdr>(bytes);
-    if (!header || header->nlmsg_len < NLMSG_HDRLEN || header->nlmsg_len > bytes.size())
-        return std::nullopt;
-    const Message message{*header, bytes.subspan(NLMSG_HDRLEN, header->nlmsg_len - NLMSG_HDRLEN)};
-    const std::size_t advance = NLMSG_ALIGN(std::size_t{header->nlmsg_len});
+    if (bytes.size() < NLMSG_HDRLEN) return std::nullopt;
+    Message message;
+    std::memcpy(&message.header, bytes.data(), sizeof message.header);
+    const std::uint32_t length = message.header.nlmsg_len;
+    if (length < NLMSG_HDRLEN || length > bytes.size()) return std::nullopt;
+    message.payload = bytes.subspan(NLMSG_HDRLEN, length - NLMSG_HDRLEN);
+    const std::size_t advance = NLMSG_ALIGN(std::size_t{length});
     bytes = bytes.subspan(advance < bytes.size() ? advance : bytes.size());
     return message;
 }

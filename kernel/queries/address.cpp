@@ -52,14 +52,9 @@ Result<AddressRecord> decodeAddress(Bytes payload) {
 
 Result<std::vector<AddressRecord>> addressesOfLink(const PayloadList& payloads,
                                                    std::uint32_t linkIndex) {
-    return decodeRecordList(payloads,
-                            [linkIndex](Bytes payload) -> Result<std::optional<AddressRecord>> {
-                                auto record = decodeAddress(payload);
-                                if (!record) return std::unexpected(std::move(record.error()));
-                                if (record->linkIndex != linkIndex || record->family != AF_INET)
-                                    return std::nullopt;
-                                return *record;
-                            });
+    return decodeRecordList(payloads, decodeAddress, [linkIndex](const AddressRecord& record) {
+        return record.linkIndex == linkIndex && record.family == AF_INET;
+    });
 }
 
 std::string addressText(const AddressRecord& record) {

@@ -21,22 +21,30 @@ template <class Decoded> struct Listed<std::optional<Decoded>> {
 };
 template <class Decode> using DecodedOf = typename std::invoke_result_t<Decode&, Bytes>::value_type;
 
+// Keeps every record that decodes.
+struct KeepEvery {
+    template <class Record> constexpr bool operator()(const Record&) const { return true; }
+};
+
 // The loop every dump decoder shares: each payload in the order received goes to `decode`, and
-// the first failure fails the whole list, since a dump's result is all or nothing.
-template <class Decode>
-[[nodiscard]] auto decodeRecordList(const PayloadList& payloads, Decode decode)
+// the first failure fails the whole list, since a dump's result is all or nothing. Of the
+// records that decode, those that `keep` accepts are listed.
+template <class Decode, class Keep = KeepEvery>
+[[nodiscard]] auto decodeRecordList(const PayloadList& payloads, Decode decode, Keep keep = {})
     -> Result<std::vector<typename Listed<DecodedOf<Decode>>::Record>> {
     using Decoded = Listed<DecodedOf<Decode>>;
     std::vector<typename Decoded::Record> records;
     // Every payload gives a record: one allocation holds them all.
-    if constexpr (!Decoded::maybe) records.reserve(payloads.size());
+    if constexpr (!Decoded::maybe && std::is_same_v<Keep, KeepEvery>)
+        records.reserve(payloads.size());
     for (std::size_t i = 0; i < payloads.size(); ++i) {
         auto decoded = decode(payloads[i]);
         if (!decoded) return std::unexpected(std::move(decoded.error()));
         if constexpr (Decoded::maybe) {
-            if (auto& record = *decoded) records.push_back(std::move(*record));
+            if (auto& record = *decoded; record && keep(*record))
+                records.push_back(std::move(*record));
         } else {
-            records.push_back(std::move(*decoded));
+            if (keep(*decoded)) records.push_back(std::move(*decoded));
         }
     }
     return records;

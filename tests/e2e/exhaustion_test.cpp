@@ -5,6 +5,7 @@
 // Running out of descriptors is made for real with `ulimit -n`; the other failures of the
 // scan's calls are injected by strace, at the call an undisturbed run of the same topology
 // makes there.
+#include "blue_topology.hpp"
 #include "sandbox.hpp"
 #include "strace_calls.hpp"
 
@@ -15,16 +16,7 @@
 
 namespace {
 
-constexpr const char* kTopology = R"(
-set -e
-ip link set lo up
-ip netns add blue
-ip link add veth0 address 02:00:00:00:00:01 type veth peer name veth1 address 02:00:00:00:00:02 netns blue
-ip addr add 10.200.1.1/24 dev veth0
-ip link set veth0 up
-ip -n blue addr add 10.200.1.2/24 dev veth1
-ip -n blue link set veth1 up
-)";
+const std::string kTopology = kBlueTopology;
 
 const std::string kHead = "lo   65536 UP\n"
                           "   127.0.0.1/8\n"

@@ -8,6 +8,7 @@
 // it means (the socket of the route dump, the openat of the namespace entry...) and injects
 // at that call's ordinal among the calls of its name.
 
+#include "blue_topology.hpp"
 #include "sandbox.hpp"
 #include "strace_calls.hpp"
 
@@ -20,16 +21,7 @@
 
 namespace {
 
-constexpr const char* kTopology = R"(
-ip link set lo up
-ip netns add blue
-ip link add veth0 address 02:00:00:00:00:01 type veth peer name veth1 address 02:00:00:00:00:02 netns blue
-ip addr add 10.200.1.1/24 dev veth0
-ip link set veth0 up
-ip -n blue addr add 10.200.1.2/24 dev veth1
-ip -n blue link set veth1 up
-ip route add 10.9.0.0/16 via 10.200.1.2
-)";
+const std::string kTopology = std::string(kBlueTopology) + kBlueRoute;
 
 // The traced calls of the baseline: every call an injection may point at.
 constexpr const char* kTracedCalls =

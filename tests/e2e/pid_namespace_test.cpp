@@ -1,6 +1,7 @@
 // The tool as pid 1 of a pid namespace of its own that has no /proc of its own: the /proc it
 // sees counts processes in the pid namespace around it, where pid 1 is another process. The
 // starting namespace must still be the tool's own, and every visit must come back to it.
+#include "blue_topology.hpp"
 #include "sandbox.hpp"
 
 #include <gtest/gtest.h>
@@ -8,17 +9,7 @@
 
 namespace {
 
-constexpr const char* kTopology = R"(
-set -e
-ip link set lo up
-ip netns add blue
-ip link add veth0 address 02:00:00:00:00:01 type veth peer name veth1 address 02:00:00:00:00:02 netns blue
-ip addr add 10.200.1.1/24 dev veth0
-ip link set veth0 up
-ip -n blue addr add 10.200.1.2/24 dev veth1
-ip -n blue link set veth1 up
-ip route add 10.9.0.0/16 via 10.200.1.2
-)";
+const std::string kTopology = std::string(kBlueTopology) + kBlueRoute;
 
 class PidNamespace : public SandboxTest {};
 
@@ -61,7 +52,7 @@ TEST_F(PidNamespace, AsItsFirstProcessWithoutAProcOfItsOwnTheToolReportsItsOwnNa
 TEST_F(PidNamespace, UnderAProcOfAnotherPidNamespaceNoOtherNamespaceIsTaken) {
     REQUIRE_TOOL(unshare, "unshare");
     SandboxRun run;
-    run.setup = std::string(kTopology) + "'" + unshare +
+    run.setup = kTopology + "'" + unshare +
                 "' --pid --fork mount -t proc proc /proc\n"
                 "[ ! -e /proc/1 ]\n";
     run.binary = netinvPlainBinary();
