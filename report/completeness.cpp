@@ -36,8 +36,7 @@ bool leavesReportIncomplete(Query query, const Failure& failure) {
         // A kernel that cannot give ids at all is no failure (namespaceIdOf gives no id);
         // anything else lost what was asked.
         return true;
-    case Query::NamespaceScan:
-    case Query::NamespaceEntry:
+    case Query::NamedNamespace:
         // An entry that is gone, not a namespace, or not the user's to open is none the
         // report could show (ENOENT, EACCES, EPERM, ELOOP, ENOTDIR, ENXIO, another file):
         // skipped. Only running out is a loss.

@@ -12,8 +12,7 @@ enum class Query {
     NamespaceId, // whether a veth's other end is in the starting namespace
     // The named namespaces: starting their scan (checking the starting namespace, opening
     // /proc/self/fd), and opening, checking or entering one of them. Either hides a peer.
-    NamespaceScan,
-    NamespaceEntry,
+    NamedNamespace,
 };
 
 // Decides, for every query of the report in this one place, whether its failure makes the

@@ -73,14 +73,14 @@ Result<Visit> visitNamespace(const std::string& entry, const LinkRecord& hostLin
                              const ReportStyles& styles) {
     auto scanned = namespaceFromPath(netnsDir + entry, scan);
     if (!scanned) {
-        noteFailure(Query::NamespaceEntry, scanned.error());
+        noteFailure(Query::NamedNamespace, scanned.error());
         return Visit::NotHere;
     }
     NamespaceHandle& nsHandle = scanned->handle;
     // An entry may be bound to the starting namespace itself, whose peers findPeer tells apart.
     const bool atHome = scanned->identity == scan.home;
     if (auto entered = enterNamespace(nsHandle); !entered) {
-        noteFailure(Query::NamespaceEntry, entered.error());
+        noteFailure(Query::NamedNamespace, entered.error());
         (void)closeNamespace(nsHandle);
         return Visit::NotHere;
     }
@@ -110,7 +110,7 @@ Result<bool> scanEntries(const std::vector<std::string>& entries, const LinkReco
                          const NamespaceHandle& origNS, const ReportStyles& styles) {
     const auto scan = startNamespaceScan(origNS);
     if (!scan) {
-        noteFailure(Query::NamespaceScan, scan.error());
+        noteFailure(Query::NamedNamespace, scan.error());
         return false;
     }
     for (const std::string& entry : entries) {

@@ -28,7 +28,7 @@ TEST_P(EarlyExit, PrintsOneLineAndFails) {
 }
 
 const ReportCase kEarlyExitCases[] = {
-    // The namespace file is looked up by process and thread ID, which /proc no longer has.
+    // The namespace file is opened through /proc/thread-self, which /proc no longer has.
     {"NoProcForThisProcess",
      kHideProcButSelf,
      {},

@@ -18,28 +18,13 @@ namespace {
 
 const std::string kTopology = kBlueTopology;
 
-const std::string kHead = "lo   65536 UP\n"
-                          "   127.0.0.1/8\n"
-                          "\n"
-                          "veth0  02:00:00:00:00:01 1500 UP\n"
-                          "   10.200.1.1/24\n"
-                          "   Veth interface\n";
 const std::string kTail = "\n"
                           "Routes in main namespace:\n"
                           "  10.200.1.0/24  dev veth0\n"
                           "\n";
 const std::string kNotFound =
-    kHead + "   Peer not found \xe2\x80\x94 may be deleted or hidden\n" + kTail;
-const std::string kFound = kHead +
-                           "   Peer in namespace: blue as veth1\n"
-                           "      10.200.1.2/24\n"
-                           "   Interfaces in namespace: blue\n"
-                           "     lo DOWN\n"
-                           "     veth1 UP\n"
-                           "        10.200.1.2/24\n"
-                           "   Routes in namespace: blue\n"
-                           "     10.200.1.0/24  dev veth1\n" +
-                           kTail;
+    kBlueHead + "   Peer not found \xe2\x80\x94 may be deleted or hidden\n" + kTail;
+const std::string kFound = kBlueHead + kBlueFound + kTail;
 
 // Valgrind needs descriptors of its own, more than these cases leave, and strace would trace
 // valgrind instead of the tool.

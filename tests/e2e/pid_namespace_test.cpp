@@ -22,25 +22,12 @@ TEST_F(PidNamespace, AsItsFirstProcessWithoutAProcOfItsOwnTheToolReportsItsOwnNa
     const SandboxResult result = runInSandbox(run);
     ASSERT_TRUE(result.ready);
     expectRun(result,
-              "lo   65536 UP\n"
-              "   127.0.0.1/8\n"
-              "\n"
-              "veth0  02:00:00:00:00:01 1500 UP\n"
-              "   10.200.1.1/24\n"
-              "   Veth interface\n"
-              "   Peer in namespace: blue as veth1\n"
-              "      10.200.1.2/24\n"
-              "   Interfaces in namespace: blue\n"
-              "     lo DOWN\n"
-              "     veth1 UP\n"
-              "        10.200.1.2/24\n"
-              "   Routes in namespace: blue\n"
-              "     10.200.1.0/24  dev veth1\n"
-              "\n"
-              "Routes in main namespace:\n"
-              "  10.9.0.0/16 via 10.200.1.2 dev veth0\n"
-              "  10.200.1.0/24  dev veth0\n"
-              "\n",
+              kBlueHead + kBlueFound +
+                  "\n"
+                  "Routes in main namespace:\n"
+                  "  10.9.0.0/16 via 10.200.1.2 dev veth0\n"
+                  "  10.200.1.0/24  dev veth0\n"
+                  "\n",
               0);
 }
 

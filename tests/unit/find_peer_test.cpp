@@ -189,10 +189,9 @@ TEST(LeavesReportIncomplete, TheNamespaceScanLosesOnlyToExhaustion) {
         {{"no such device or address", FailureKind::System, ENXIO}, false},
         {{"not a namespace file", FailureKind::Malformed}, false},
     };
-    for (const Query query : {Query::NamespaceScan, Query::NamespaceEntry})
-        for (const auto& c : cases)
-            EXPECT_EQ(leavesReportIncomplete(query, c.failure), c.incomplete)
-                << static_cast<int>(query) << " " << c.failure.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(leavesReportIncomplete(Query::NamedNamespace, c.failure), c.incomplete)
+            << c.failure.text;
 }
 
 } // namespace
