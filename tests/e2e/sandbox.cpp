@@ -353,6 +353,9 @@ SandboxResult execute(const SandboxRun& run) {
     plan.diag = diag.write.get();
     plan.ctl = ctl.write.get();
 
+    // Without a reader from the very start: closed after the fork, a child quick enough could
+    // write into the pipe before the close and never meet the broken pipe.
+    if (run.stdoutReaderGone) out.read.reset();
     const pid_t pid = ::fork();
     if (pid < 0) {
         result.diagnostics = systemText("fork");
@@ -369,7 +372,6 @@ SandboxResult execute(const SandboxRun& run) {
         return result;
     }
     out.write.reset();
-    if (run.stdoutReaderGone) out.read.reset();
     ptySlave.reset();
     err.write.reset();
     diag.write.reset();
