@@ -1,5 +1,6 @@
 #include "report/printable_name.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ const std::pair<std::string, std::string> kPrinted[] = {
     {"n\nx", "n\\x0ax"},
 
     // Well-formed UTF-8 of every length, at the edges of each range, as it is.
-    {"\xc2\xa0", "\xc2\xa0"},                    // U+00A0, the first after the C1 controls
+    {"\xc2\xa1", "\xc2\xa1"},                    // U+00A1, the first after the no-break space
     {"caf\xc3\xa9", "caf\xc3\xa9"},              // é
     {"\xc3\x9b", "\xc3\x9b"},                    // Û: 9b as a continuation byte is fine
     {"\xdf\xbf", "\xdf\xbf"},                    // U+07FF
@@ -68,6 +69,24 @@ const std::pair<std::string, std::string> kPrinted[] = {
      "a\\xe2\\x80\\xaecba"},
     {"\xe2\x81\xa6", "\\xe2\\x81\\xa6"}, // U+2066 LRI
     {"\xe2\x81\xa9", "\\xe2\\x81\\xa9"}, // U+2069 PDI
+
+    // What renderers draw as nothing: each of these would make the name look like eth0.
+    {"eth\xcd\x8f"
+     "0",
+     "eth\\xcd\\x8f0"},                                   // U+034F COMBINING GRAPHEME JOINER
+    {"eth0\xef\xb8\x8f", "eth0\\xef\\xb8\\x8f"},          // U+FE0F VARIATION SELECTOR-16
+    {"eth0\xe3\x85\xa4", "eth0\\xe3\\x85\\xa4"},          // U+3164 HANGUL FILLER
+    {"eth0\xf3\xa0\x84\x80", "eth0\\xf3\\xa0\\x84\\x80"}, // U+E0100 VARIATION SELECTOR-17
+    {"eth0\xf3\xa0\x80\x80", "eth0\\xf3\\xa0\\x80\\x80"}, // U+E0000, unassigned but ignorable
+
+    // Blanks that a reader takes for the report's own spacing.
+    {"a\xc2\xa0"
+     "b",
+     "a\\xc2\\xa0b"}, // U+00A0 NO-BREAK SPACE
+    {"a\xe3\x80\x80"
+     "b",
+     "a\\xe3\\x80\\x80b"}, // U+3000 IDEOGRAPHIC SPACE
+    {"a b", "a b"},        // the space itself
 
     // Lone continuation bytes, 0x9b the 8-bit CSI among them.
     {"\x9b", "\\x9b"},
@@ -112,14 +131,69 @@ const std::pair<std::string, std::string> kPrinted[] = {
     {"\xc2\n", "\\xc2\\x0a"},
 };
 
-// The C1 controls, and Unicode 15.1's general category Cf with U+2028 and U+2029.
+// Each class as Unicode 15.1 lists it; they overlap, and a code point is escaped when it is in
+// any of them.
 const std::pair<char32_t, char32_t> kEscapedRanges[] = {
-    {0x0080, 0x009f},   {0x00ad, 0x00ad},   {0x0600, 0x0605},   {0x061c, 0x061c},
-    {0x06dd, 0x06dd},   {0x070f, 0x070f},   {0x0890, 0x0891},   {0x08e2, 0x08e2},
-    {0x180e, 0x180e},   {0x200b, 0x200f},   {0x2028, 0x202e},   {0x2060, 0x2064},
-    {0x2066, 0x206f},   {0xfeff, 0xfeff},   {0xfff9, 0xfffb},   {0x110bd, 0x110bd},
-    {0x110cd, 0x110cd}, {0x13430, 0x1343f}, {0x1bca0, 0x1bca3}, {0x1d173, 0x1d17a},
-    {0xe0001, 0xe0001}, {0xe0020, 0xe007f},
+    // The C1 controls.
+    {0x0080, 0x009f},
+    // General category Cf, with U+2028 and U+2029 (Zl, Zp).
+    {0x00ad, 0x00ad},
+    {0x0600, 0x0605},
+    {0x061c, 0x061c},
+    {0x06dd, 0x06dd},
+    {0x070f, 0x070f},
+    {0x0890, 0x0891},
+    {0x08e2, 0x08e2},
+    {0x180e, 0x180e},
+    {0x200b, 0x200f},
+    {0x2028, 0x202e},
+    {0x2060, 0x2064},
+    {0x2066, 0x206f},
+    {0xfeff, 0xfeff},
+    {0xfff9, 0xfffb},
+    {0x110bd, 0x110bd},
+    {0x110cd, 0x110cd},
+    {0x13430, 0x1343f},
+    {0x1bca0, 0x1bca3},
+    {0x1d173, 0x1d17a},
+    {0xe0001, 0xe0001},
+    {0xe0020, 0xe007f},
+    // General category Zs but U+0020.
+    {0x00a0, 0x00a0},
+    {0x1680, 0x1680},
+    {0x2000, 0x200a},
+    {0x202f, 0x202f},
+    {0x205f, 0x205f},
+    {0x3000, 0x3000},
+    // Default_Ignorable_Code_Point.
+    {0x00ad, 0x00ad},
+    {0x034f, 0x034f},
+    {0x061c, 0x061c},
+    {0x115f, 0x1160},
+    {0x17b4, 0x17b5},
+    {0x180b, 0x180f},
+    {0x200b, 0x200f},
+    {0x202a, 0x202e},
+    {0x2060, 0x206f},
+    {0x3164, 0x3164},
+    {0xfe00, 0xfe0f},
+    {0xfeff, 0xfeff},
+    {0xffa0, 0xffa0},
+    {0xfff0, 0xfff8},
+    {0x1bca0, 0x1bca3},
+    {0x1d173, 0x1d17a},
+    {0xe0000, 0xe0fff},
+};
+
+// Combining marks (Mn, Mc, Me) of several scripts, each range whole, so that its neighbours
+// are not marks (or are escaped): Latin on both sides of U+034F, Cyrillic with its enclosing
+// marks, Hebrew, Arabic running on into Devanagari's signs, Devanagari's vowel signs, Thai, the
+// marks for symbols (enclosing ones among them), the half marks, the musical marks before the
+// escaped U+1D173, and Adlam's, the last marks that are not ignorable.
+const std::pair<char32_t, char32_t> kMarkRanges[] = {
+    {0x0300, 0x034e}, {0x0350, 0x036f},   {0x0483, 0x0489},   {0x0591, 0x05bd}, {0x08e3, 0x0903},
+    {0x093e, 0x094f}, {0x0e31, 0x0e31},   {0x0e34, 0x0e3a},   {0x0e47, 0x0e4e}, {0x20d0, 0x20f0},
+    {0xfe20, 0xfe2f}, {0x1d16d, 0x1d172}, {0x1e944, 0x1e94a},
 };
 
 std::string utf8(char32_t c) {
@@ -152,24 +226,106 @@ std::string everyByteEscaped(const std::string& bytes) {
     return out;
 }
 
-bool inEscapedRange(char32_t c) {
-    for (const auto& [first, last] : kEscapedRanges)
+template <std::size_t N>
+bool inRange(const std::pair<char32_t, char32_t> (&ranges)[N], char32_t c) {
+    for (const auto& [first, last] : ranges)
         if (c >= first && c <= last) return true;
     return false;
 }
 
+std::string codePointText(char32_t c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<std::uint32_t>(c));
+    return text;
+}
+
 // Each range's first and last code point print escaped, and so do the code points just
-// outside it only when they are in a range of their own (or DEL, below the C1 controls).
-TEST(PrintableName, EscapesEveryFormatCharacterAndSeparatorUpToTheEdgesOfEachRange) {
+// outside it only when they are in a range of their own (or DEL, below the C1 controls); a
+// mark next to a range follows the letter a, and prints as it is.
+TEST(PrintableName, EscapesEveryInvisibleAndBlankCharacterUpToTheEdgesOfEachRange) {
     for (const auto& [first, last] : kEscapedRanges) {
         for (const char32_t c : {char32_t(first - 1), first, last, char32_t(last + 1)}) {
             const std::string name = "a" + utf8(c) + "z";
-            const bool escaped = inEscapedRange(c) || c == 0x7f;
+            const bool escaped = inRange(kEscapedRanges, c) || c == 0x7f;
             const std::string printed = "a" + (escaped ? everyByteEscaped(utf8(c)) : utf8(c)) + "z";
-            EXPECT_EQ(printableName(name), printed)
-                << "U+" << std::hex << static_cast<std::uint32_t>(c);
+            EXPECT_EQ(printableName(name), printed) << codePointText(c);
         }
     }
+}
+
+// A mark prints as it is after a letter, and escaped where it would be drawn onto something
+// else: first in the name (onto what the line holds before it), or after an escape (onto its
+// last hex digit). The code points next to each range of marks are no marks, and print by
+// their own rule wherever they stand.
+TEST(PrintableName, EscapesACombiningMarkFirstOrAfterAnEscapeAndKeepsItAfterALetter) {
+    const std::string zeroWidthSpace = "\\xe2\\x80\\x8b";
+    for (const auto& [first, last] : kMarkRanges) {
+        for (const char32_t c : {char32_t(first - 1), first, last, char32_t(last + 1)}) {
+            const std::string bytes = utf8(c);
+            const bool mark = inRange(kMarkRanges, c);
+            const bool escaped = inRange(kEscapedRanges, c);
+            const std::string asItIs = escaped ? everyByteEscaped(bytes) : bytes;
+            const std::string wherever = mark ? everyByteEscaped(bytes) : asItIs;
+            EXPECT_EQ(printableName(bytes + "z"), wherever + "z") << codePointText(c) << " first";
+            EXPECT_EQ(printableName("a" + bytes + "z"), "a" + asItIs + "z")
+                << codePointText(c) << " after a";
+            EXPECT_EQ(printableName("a\xe2\x80\x8b" + bytes + "z"),
+                      "a" + zeroWidthSpace + wherever + "z")
+                << codePointText(c) << " after U+200B";
+        }
+    }
+}
+
+// {name, what is printed}: the mark rule around every kind of escape, and names in scripts
+// that are written with marks.
+const std::pair<std::string, std::string> kMarks[] = {
+    // A leading mark, alone, before a letter, or several of them.
+    {"\xcc\x81", "\\xcc\\x81"},
+    {"\xcc\x81"
+     "eth0",
+     "\\xcc\\x81eth0"},
+    {"\xcc\x81\xcc\x88"
+     "e",
+     "\\xcc\\x81\\xcc\\x88e"},
+    {"\xe2\x83\x9d"
+     "a",
+     "\\xe2\\x83\\x9da"},                // U+20DD COMBINING ENCLOSING CIRCLE (Me)
+    {"\xe0\xa4\xbe", "\\xe0\\xa4\\xbe"}, // U+093E DEVANAGARI VOWEL SIGN AA (Mc)
+
+    // After a letter, and after the marks on it, as it is: café written with U+0301.
+    {"cafe\xcc\x81", "cafe\xcc\x81"},
+    {"e\xcc\x81\xcc\x88", "e\xcc\x81\xcc\x88"},
+    {"\xc3\xa9\xcc\x81", "\xc3\xa9\xcc\x81"},
+    {"a\xe2\x83\x9d", "a\xe2\x83\x9d"},
+    {"a \xcc\x81", "a \xcc\x81"}, // on the space, which prints as it is
+    // नमस्ते, with the virama U+094D and the vowel sign U+0947.
+    {"\xe0\xa4\xa8\xe0\xa4\xae\xe0\xa4\xb8\xe0\xa5\x8d\xe0\xa4\xa4\xe0\xa5\x87",
+     "\xe0\xa4\xa8\xe0\xa4\xae\xe0\xa4\xb8\xe0\xa5\x8d\xe0\xa4\xa4\xe0\xa5\x87"},
+    // ที่, a vowel sign U+0E35 and a tone mark U+0E48 on one consonant.
+    {"\xe0\xb8\x97\xe0\xb8\xb5\xe0\xb9\x88", "\xe0\xb8\x97\xe0\xb8\xb5\xe0\xb9\x88"},
+
+    // After each kind of escape, escaped, and every mark after it too.
+    {"a\t\xcc\x81", "a\\x09\\xcc\\x81"},
+    {"a\x7f\xcc\x81", "a\\x7f\\xcc\\x81"},
+    {"a\\\xcc\x81", "a\\x5c\\xcc\\x81"},
+    {"a\xff\xcc\x81", "a\\xff\\xcc\\x81"},
+    {"a\xe2\x80\xcc\x81", "a\\xe2\\x80\\xcc\\x81"}, // after a truncated sequence
+    {"a\xc2\x9b\xcc\x81", "a\\xc2\\x9b\\xcc\\x81"},
+    {"a\xc2\xa0\xcc\x81", "a\\xc2\\xa0\\xcc\\x81"},
+    {"a\xe2\x80\x8d\xcc\x81", "a\\xe2\\x80\\x8d\\xcc\\x81"}, // ZERO WIDTH JOINER
+    {"a\xef\xb8\x8f\xcc\x81\xcc\x88", "a\\xef\\xb8\\x8f\\xcc\\x81\\xcc\\x88"},
+    // A mark that is ignorable as well, after a letter: escaped, and the mark after it too.
+    {"e\xcd\x8f\xcc\x81", "e\\xcd\\x8f\\xcc\\x81"},
+    {"e\xf3\xa0\x84\x80\xcc\x81", "e\\xf3\\xa0\\x84\\x80\\xcc\\x81"},
+    // A letter after the escape ends it: its mark is kept again.
+    {"a\t"
+     "e\xcc\x81",
+     "a\\x09e\xcc\x81"},
+};
+
+TEST(PrintableName, DrawsNoMarkOntoWhatIsNotTheNamesOwnLetter) {
+    for (const auto& [name, printed] : kMarks)
+        EXPECT_EQ(printableName(name), printed) << testing::PrintToString(name);
 }
 
 TEST(PrintableName, EscapesWhatCouldMisleadTheReaderAndNothingElse) {
