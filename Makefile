@@ -1,6 +1,6 @@
 # Thin front over CMake: `make run` builds the release tool and prints the report,
 # `make check` builds the sanitized test tree and runs the whole suite, `make lint` runs
-# shellcheck and clang-tidy over the tree.
+# shellcheck and clang-tidy over the tree and checks the table of printed names.
 BUILD_RELEASE := build/release
 BUILD_CHECK   := build/check
 JOBS ?= $(shell nproc)
@@ -26,8 +26,8 @@ check:
 	cmake --build $(BUILD_CHECK) -j $(JOBS)
 	ctest --test-dir $(BUILD_CHECK) --output-on-failure -j $(JOBS)
 
-# shellcheck -S warning over every shell script, clang-tidy-19 over every product source;
-# any finding fails.
+# shellcheck -S warning over every shell script, clang-tidy-19 over every product source, the
+# table of printed names against the Unicode data files; any finding fails.
 lint:
 	@JOBS=$(JOBS) bash tools/lint.sh
 

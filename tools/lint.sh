@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # `make lint`: shellcheck -S warning over every shell script of the tree, then clang-tidy-19
 # with the tree's .clang-tidy over every product source (main.cpp, kernel/, report/, term/),
-# from the compile commands of a release tree configured in build/lint. Any finding of
-# either fails the run, and every finding is printed.
+# from the compile commands of a release tree configured in build/lint, then
+# tools/unicode-table.sh check: the table of printed names must be the one the Unicode data
+# files give. Any finding fails the run, and every finding is printed. Without the data files
+# (unicode-data) the last is skipped with one line saying so, and fails under CI.
 #
-#   tools/lint.sh            both
+#   tools/lint.sh            all three
 #   tools/lint.sh shell      shellcheck only
 #   tools/lint.sh tidy       clang-tidy only
+#   tools/lint.sh unicode    the table only
 set -euo pipefail
 self=$(realpath "$0")
 cd "$(dirname "$self")/.."
@@ -93,6 +96,15 @@ lint_tidy() {
     return "$status"
 }
 
+lint_unicode() {
+    if [[ -n $(bash tools/prerequisites.sh missing unicode) ]]; then
+        bash tools/prerequisites.sh want unicode || return 1
+        echo "lint: SKIPPED the check of the table of printed names against the Unicode data files"
+        return 0
+    fi
+    bash tools/unicode-table.sh check || { echo "lint: the table of printed names is stale" >&2; return 1; }
+}
+
 # One source, run by xargs: clang-tidy's output and its status, in the log directory.
 if [[ $what == --tidy-one ]]; then
     logs=$2 file=$3
@@ -107,13 +119,14 @@ if [[ $what == --tidy-one ]]; then
 fi
 
 case $what in
-all | shell | tidy) ;;
+all | shell | tidy | unicode) ;;
 *)
-    sed -n '2,9s/^# \{0,1\}//p' "$self" >&2
+    sed -n '2,12s/^# \{0,1\}//p' "$self" >&2
     exit 2
     ;;
 esac
 if [[ $what == all || $what == shell ]]; then lint_shell || failed=1; fi
 if [[ $what == all || $what == tidy ]]; then lint_tidy || failed=1; fi
+if [[ $what == all || $what == unicode ]]; then lint_unicode || failed=1; fi
 ((failed == 0)) || { echo "lint: FAIL" >&2; exit 1; }
 echo "lint: ok"

@@ -9,12 +9,13 @@
 #   tools/prerequisites.sh listed FILE        fail unless FILE's install line lists them all
 #
 # Groups: build (compiler, CMake, Ninja), suite (GoogleTest and GMock), test (the tools the
-# e2e cases run), package (packaging/check-package.sh), fuzz (fuzz/run.sh), lint (`make lint`);
-# `all` is all.
+# e2e cases run), package (packaging/check-package.sh), fuzz (fuzz/run.sh), lint (`make lint`),
+# unicode (the data files that `make lint` checks the table of printed names against); `all` is
+# all.
 set -euo pipefail
 
-# group package probe: a command found on PATH, a header the C++ compiler finds, or the
-# libFuzzer runtime that clang names for this machine.
+# group package probe: a command found on PATH, a header the C++ compiler finds, the
+# libFuzzer runtime that clang names for this machine, or a file that the package installs.
 table="build   cmake              command:cmake
 build   ninja-build        command:ninja
 build   make               command:make
@@ -37,7 +38,8 @@ package devscripts         command:hardening-check
 fuzz    clang-19           command:clang++-19
 fuzz    libclang-rt-19-dev fuzzer-runtime:clang++-19
 lint    clang-tidy-19      command:clang-tidy-19
-lint    shellcheck         command:shellcheck"
+lint    shellcheck         command:shellcheck
+unicode unicode-data       file:/usr/share/unicode/DerivedCoreProperties.txt"
 
 # The driver prints the link line it would run, which names the runtime archive with this
 # machine's architecture in it; the archive must exist.
@@ -58,13 +60,14 @@ present() {
             printf '#include <%s>\n' "${probe#header:}" | g++ -E -x c++ - -o /dev/null 2>/dev/null
         ;;
     fuzzer-runtime:*) fuzzer_runtime "${probe#fuzzer-runtime:}" ;;
+    file:*) [[ -r ${probe#file:} ]] ;;
     *) echo "prerequisites: unknown probe $probe" >&2; exit 2 ;;
     esac
 }
 
 rows() { # the table's rows of the given groups
     local groups=" $* "
-    [[ $groups == " all " ]] && groups=" build suite test package fuzz lint "
+    [[ $groups == " all " ]] && groups=" build suite test package fuzz lint unicode "
     local group package probe
     while read -r group package probe; do
         if [[ $groups == *" $group "* ]]; then echo "$package $probe"; fi
@@ -116,7 +119,7 @@ listed)
     }
     ;;
 *)
-    sed -n '2,14s/^# \{0,1\}//p' "$0" >&2
+    sed -n '2,15s/^# \{0,1\}//p' "$0" >&2
     exit 2
     ;;
 esac
