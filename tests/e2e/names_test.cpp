@@ -204,3 +204,82 @@ ip -n "$ns" link set "$peer" up
                                 "\n"
                                 "\n"});
 }
+
+namespace {
+
+// A leading combining mark, variation selectors and Hangul fillers in every name, a no-break
+// space in the namespace's: each prints escaped, and so does a mark after an escape; a mark
+// after a letter (e with U+0301, Devanagari's vowel sign U+0947) prints as it is.
+//   host veth  U+0301 v U+FE0F U+3164 e U+0301
+//   its peer   U+0308 p U+FE00 U+0301 U+115F a
+//   namespace  U+0301 n U+00A0 s U+E0101 U+FFA0 U+0924 U+0947
+const std::string kInvisibleAndBlankNames = R"(
+set -e
+ns=$(printf '\314\201n\302\240s\363\240\204\201\357\276\240\340\244\244\340\245\207')
+host=$(printf '\314\201v\357\270\217\343\205\244e\314\201')
+peer=$(printf '\314\210p\357\270\200\314\201\341\205\237a')
+ip netns add "$ns"
+ip link add "$host" address 02:00:00:00:00:01 type veth peer name "$peer" address 02:00:00:00:00:02 netns "$ns"
+ip link set "$host" up
+ip addr add 10.10.0.1/24 dev "$host"
+ip -n "$ns" addr add 10.10.0.2/24 dev "$peer"
+ip -n "$ns" link set "$peer" up
+)";
+
+struct PrintedNames {
+    std::string host;
+    std::string peer;
+    std::string ns;
+};
+
+const PrintedNames kInvisibleAndBlankPrinted{
+    "\\xcc\\x81v\\xef\\xb8\\x8f\\xe3\\x85\\xa4e\xcc\x81",
+    "\\xcc\\x88p\\xef\\xb8\\x80\\xcc\\x81\\xe1\\x85\\x9fa",
+    "\\xcc\\x81n\\xc2\\xa0s\\xf3\\xa0\\x84\\x81\\xef\\xbe\\xa0\xe0\xa4\xa4\xe0\xa5\x87",
+};
+
+// The whole report of a host whose only veth, up with 10.10.0.1/24, has its peer up with
+// 10.10.0.2/24 in the one named namespace; lo is down. Plain, or in the 16 colours.
+std::string vethPairReport(const PrintedNames& names, bool coloured) {
+    const auto style = [&](const char* sgr, const std::string& text) {
+        return coloured ? "\x1b[" + std::string(sgr) + "m" + text + "\x1b[0m" : text;
+    };
+    const auto name = [&](const std::string& text) { return style("1;94", text); };
+    const auto address = [&](const std::string& text) { return style("91", text); };
+    const auto info = [&](const std::string& text) { return style("94", text); };
+    const std::string down = style("91", "DOWN");
+    const std::string up = style("92", "UP");
+    std::string out;
+    out += name("lo") + " " + style("2", " ") + style("2", " 65536") + " " + down + "\n\n";
+    out += name(names.host) + " " + style("2", " 02:00:00:00:00:01") + style("2", " 1500") + " " +
+           up + "\n";
+    out += "   " + address("10.10.0.1/24") + "\n";
+    out += "   " + info("Veth interface") + "\n";
+    out += "   " + info("Peer in namespace:") + " " + names.ns + " as " + names.peer + "\n";
+    out += "      " + address("10.10.0.2/24") + "\n";
+    out += "   " + info("Interfaces in namespace:") + " " + names.ns + "\n";
+    out += "     " + name("lo") + " " + down + "\n";
+    out += "     " + name(names.peer) + " " + up + "\n";
+    out += "        " + address("10.10.0.2/24") + "\n";
+    out += "   " + info("Routes in namespace:") + " " + names.ns + "\n";
+    out += "     10.10.0.0/24  dev " + names.peer + "\n\n";
+    out += name("Routes in main namespace:") + "\n";
+    out += "  10.10.0.0/24  dev " + names.host + "\n\n";
+    return out;
+}
+
+class InvisibleAndBlankNames : public SandboxTestWithParam<ReportCase> {};
+
+TEST_P(InvisibleAndBlankNames, PrintEscapedWithTheirMarksKeptOnlyOnLetters) {
+    expectReport(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlainAndColoured, InvisibleAndBlankNames,
+    testing::Values(ReportCase{"Plain", kInvisibleAndBlankNames, plainEnv,
+                               vethPairReport(kInvisibleAndBlankPrinted, false)},
+                    ReportCase{"Basic16", kInvisibleAndBlankNames, basic16Env,
+                               vethPairReport(kInvisibleAndBlankPrinted, true)}),
+    reportCaseName);
+
+} // namespace
