@@ -238,14 +238,14 @@ void appendPrintableName(std::string& out, std::string_view name) {
         return;
     }
     std::size_t i = 0;
-    // Whether a combining mark here would be drawn onto something that is not the name's own
-    // letter: the text before the name, or the last digit of an escape.
-    bool markWouldJoin = true;
+    // Whether the character before printed escaped, or none came yet: a combining mark here
+    // would be drawn onto the last digit of the escape, or onto the text before the name.
+    bool escapedBefore = true;
     while (i < name.size()) {
         const auto byte = static_cast<unsigned char>(name[i]);
         if (byte < 0x80) {
-            markWouldJoin = !plainAscii(name[i]);
-            if (markWouldJoin)
+            escapedBefore = !plainAscii(name[i]);
+            if (escapedBefore)
                 appendEscaped(out, byte);
             else
                 out += name[i];
@@ -257,18 +257,16 @@ void appendPrintableName(std::string& out, std::string_view name) {
             // Each byte of an ill-formed sequence on its own: a continuation byte after the
             // refused lead is refused in turn when the loop comes to it.
             appendEscaped(out, byte);
-            markWouldJoin = true;
+            escapedBefore = true;
             ++i;
             continue;
         }
         const std::string_view bytes = name.substr(i, sequence.length);
         const CodePointRange* range = rangeOf(sequence.codePoint);
-        if (range == nullptr)
-            markWouldJoin = false;
-        else if (range->kind == escaped)
-            markWouldJoin = true;
-        // A mark after the name's own character keeps markWouldJoin as it was.
-        if (markWouldJoin)
+        // A mark prints escaped with the character it would be drawn onto, and as it is after
+        // one that prints as it is.
+        escapedBefore = range != nullptr && (range->kind == escaped || escapedBefore);
+        if (escapedBefore)
             appendEscaped(out, bytes);
         else
             out.append(bytes);
