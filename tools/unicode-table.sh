@@ -8,6 +8,7 @@
 # Sorted ranges, adjacent code points of one kind merged, three to a line.
 #
 #   tools/unicode-table.sh check [DIR]   fail unless the source holds the table DIR's files give
+#                                       (made from files of any version that give the same)
 #   tools/unicode-table.sh write [DIR]   put that table into the source
 #   tools/unicode-table.sh print [DIR]   print it
 #
@@ -28,7 +29,7 @@ begin='// Begin of the table made by tools/unicode-table.sh; not to be edited by
 end='// End of the table made by tools/unicode-table.sh.'
 
 usage() {
-    sed -n '2,19s/^# \{0,1\}//p' "$self" >&2
+    sed -n '2,20s/^# \{0,1\}//p' "$self" >&2
     exit 2
 }
 case $command in
@@ -124,10 +125,15 @@ print) cat "$made" ;;
 write | check)
     with_table "$made" >"$made.cpp" ||
         { echo "unicode-table: $source lacks the marker lines of its table" >&2; exit 1; }
+    # The line that names the version of the files is left out of the comparison: files of
+    # another version that give the same ranges hold the table as well.
+    unversioned() { grep -v '^// Unicode [0-9.]*: UnicodeData.txt and DerivedCoreProperties.txt.$' "$1"; }
     if [[ $command == write ]]; then
         cat "$made.cpp" >"$source"
-    elif ! cmp -s "$made.cpp" "$source"; then
-        diff -u "$source" "$made.cpp" | head -n 40 >&2 || true
+    elif ! cmp -s <(unversioned "$made.cpp") <(unversioned "$source"); then
+        # One range a line, so that a range more or less shows as itself.
+        ranges() { grep -o '{0x[0-9a-f]*, 0x[0-9a-f]*, [a-z]*}' "$1"; }
+        diff <(ranges "$source") <(ranges "$made.cpp") | grep '^[<>]' | head -n 20 >&2 || true
         echo "unicode-table: the table in $source is not the one the Unicode $version files in $dir" \
             "give; rerun tools/unicode-table.sh write" >&2
         exit 1
