@@ -109,8 +109,18 @@ Result<PayloadList> exchangeOnce(const Request& request, std::optional<std::uint
     if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) < 0)
         return systemFailure(errno);
 
+    // A socket that refuses strict checking (a kernel before it, or any other failure) gets the
+    // request without its filter; the answer is the same, only longer.
+    bool filtered = false;
+    if (request.kernelFilter) {
+        const int on = 1;
+        filtered =
+            ::setsockopt(socket.get(), SOL_NETLINK, NETLINK_GET_STRICT_CHK, &on, sizeof on) == 0;
+    }
+
     const std::uint32_t sequence = ++sequenceCounter;
-    if (auto sent = sendRequest(socket.get(), encodeRequest(request, sequence).bytes()); !sent)
+    if (auto sent = sendRequest(socket.get(), encodeRequest(request, sequence, filtered).bytes());
+        !sent)
         return std::unexpected(sent.error());
     auto portId = ownPortId(socket.get());
     if (!portId) return std::unexpected(portId.error());

@@ -1,6 +1,6 @@
 #include "kernel/netlink/request.hpp"
 
-EncodedRequest encodeRequest(const Request& request, std::uint32_t sequence) {
+EncodedRequest encodeRequest(const Request& request, std::uint32_t sequence, bool filtered) {
     nlmsghdr header{};
     header.nlmsg_len = static_cast<std::uint32_t>(NLMSG_HDRLEN + request.length);
     header.nlmsg_type = request.type;
@@ -11,5 +11,10 @@ EncodedRequest encodeRequest(const Request& request, std::uint32_t sequence) {
     std::memcpy(wire.storage.data(), &header, sizeof header);
     std::memcpy(wire.storage.data() + NLMSG_HDRLEN, request.storage.data(), request.length);
     wire.length = NLMSG_HDRLEN + request.length;
+    if (!filtered && request.kernelFilter) {
+        const BodyField field = *request.kernelFilter;
+        if (field.offset + field.length > request.length) std::abort();
+        std::memset(wire.storage.data() + NLMSG_HDRLEN + field.offset, 0, field.length);
+    }
     return wire;
 }

@@ -7,11 +7,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <linux/netlink.h>
+#include <optional>
 
 // Room for the largest body we send (a 16-byte ifinfomsg and one 32-bit attribute) with some
 // to spare. Every query builds and sends one request, so it lives in a fixed buffer on the
 // stack rather than in vectors allocated per query.
 inline constexpr std::size_t requestBodyCapacity = 64;
+
+// Bytes of a request's body, by offset and length.
+struct BodyField {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
 
 // One rtnetlink request: the message type and flags, and what follows the nlmsghdr (the
 // family header, then attributes). The header itself is written when the request is sent.
@@ -20,6 +27,11 @@ struct Request {
     std::uint16_t flags = 0;
     std::array<std::byte, requestBodyCapacity> storage{};
     std::size_t length = 0;
+    // The field of a dump request that asks the kernel to send only the matching objects. It
+    // is read only on a socket with strict checking (NETLINK_GET_STRICT_CHK), which the
+    // exchange then sets; where the socket cannot have it, the field goes out as zeros, the
+    // whole dump comes, and the query's own filter keeps what it asked for.
+    std::optional<BodyField> kernelFilter;
 
     [[nodiscard]] Bytes body() const { return Bytes(storage.data(), length); }
 };
@@ -36,7 +48,7 @@ inline std::byte* growBody(Request& request, std::size_t size) {
 template <class FamilyHeader>
 [[nodiscard]] Request makeRequest(std::uint16_t type, std::uint16_t flags,
                                   const FamilyHeader& header) {
-    Request request{type, flags, {}, 0};
+    Request request{type, flags, {}, 0, std::nullopt};
     std::memcpy(growBody(request, NLMSG_ALIGN(sizeof(FamilyHeader))), &header,
                 sizeof(FamilyHeader));
     return request;
@@ -59,5 +71,7 @@ struct EncodedRequest {
     [[nodiscard]] Bytes bytes() const { return Bytes(storage.data(), length); }
 };
 
-// nlmsghdr with the given sequence number, then the body.
-[[nodiscard]] EncodedRequest encodeRequest(const Request& request, std::uint32_t sequence);
+// nlmsghdr with the given sequence number, then the body; with `filtered` false, the body's
+// kernelFilter field, if any, as zeros.
+[[nodiscard]] EncodedRequest encodeRequest(const Request& request, std::uint32_t sequence,
+                                           bool filtered = true);

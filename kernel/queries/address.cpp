@@ -5,6 +5,8 @@
 #include "kernel/queries/query.hpp"
 #include "kernel/queries/record_list.hpp"
 
+#include <cerrno>
+#include <cstddef>
 #include <linux/if_addr.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -62,11 +64,27 @@ std::string addressText(const AddressRecord& record) {
     return prefixText(*record.address, record.prefixLength);
 }
 
-Result<std::vector<AddressRecord>> listIPv4Addresses(const LinkRecord& link) {
+Request addressRequest(std::uint32_t linkIndex) {
     ifaddrmsg header{};
     header.ifa_family = AF_INET;
-    return askKernel(makeRequest(RTM_GETADDR, NLM_F_REQUEST | NLM_F_DUMP, header), RTM_NEWADDR,
-                     [&link](const PayloadList& payloads) {
-                         return addressesOfLink(payloads, static_cast<std::uint32_t>(link.index));
-                     });
+    header.ifa_index = linkIndex;
+    Request request = makeRequest(RTM_GETADDR, NLM_F_REQUEST | NLM_F_DUMP, header);
+    request.kernelFilter = BodyField{offsetof(ifaddrmsg, ifa_index), sizeof header.ifa_index};
+    return request;
+}
+
+bool linkGone(const Failure& failure) {
+    return failure.kind == FailureKind::KernelReply && failure.errorNumber == ENODEV;
+}
+
+Result<std::vector<AddressRecord>> listIPv4Addresses(const LinkRecord& link) {
+    const auto index = static_cast<std::uint32_t>(link.index);
+    auto addresses =
+        askKernel(addressRequest(index), RTM_NEWADDR, [index](const PayloadList& payloads) {
+            return addressesOfLink(payloads, index);
+        });
+    // The dump the kernel filters for a link that has gone since the link dump ends with
+    // ENODEV, where the whole dump would hold none of its addresses: the same answer.
+    if (!addresses && linkGone(addresses.error())) return std::vector<AddressRecord>{};
+    return addresses;
 }

@@ -3,6 +3,7 @@
 #include "kernel/failure.hpp"
 #include "kernel/netlink/bytes.hpp"
 #include "kernel/netlink/payload_list.hpp"
+#include "kernel/netlink/request.hpp"
 #include "kernel/queries/ipv4.hpp"
 #include "kernel/queries/link.hpp"
 
@@ -31,6 +32,16 @@ struct AddressRecord {
 // "a.b.c.d/len", or "<nil>" for a record without a valid address.
 [[nodiscard]] std::string addressText(const AddressRecord& record);
 
+// The dump request for the IPv4 addresses of one link: ifa_index names the link, for a kernel
+// that filters the dump on a socket with strict checking (see Request::kernelFilter).
+[[nodiscard]] Request addressRequest(std::uint32_t linkIndex);
+
+// Whether an address dump's failure says that its link is gone: the kernel's ENODEV, which
+// only a dump it filters for a link can end with.
+[[nodiscard]] bool linkGone(const Failure& failure);
+
 // The IPv4 addresses of one link of the calling thread's current namespace, in the
-// kernel's order. The kernel is asked for every IPv4 address and the rest are dropped.
+// kernel's order. The kernel is asked for that link's IPv4 addresses (a kernel that cannot
+// filter sends every one) and only the link's own are kept. A link gone since it was listed
+// has none.
 [[nodiscard]] Result<std::vector<AddressRecord>> listIPv4Addresses(const LinkRecord& link);

@@ -24,8 +24,9 @@ namespace {
 const std::string kTopology = std::string(kBlueTopology) + kBlueRoute;
 
 // The traced calls of the baseline: every call an injection may point at.
-constexpr const char* kTracedCalls =
-    "socket,fcntl,bind,sendto,getsockname,recvfrom,poll,openat,newfstatat,fstatfs,getdents64,setns";
+constexpr const char* kTracedCalls = "socket,fcntl,bind,setsockopt,sendto,getsockname,recvfrom,"
+                                     "poll,openat,newfstatat,fstatfs,getdents64,"
+                                     "setns";
 
 // The report's pieces in this topology.
 const std::string kLo = "lo   65536 UP\n";
@@ -362,6 +363,16 @@ std::vector<FaultCase> faultCases() {
                                       "   Routes in namespace: blue\n"
                                       "     10.200.1.0/24  \n"}),
                      1});
+    // Strict checking refused on an address query's socket: that query asks for the whole dump
+    // and keeps its link's addresses itself, with nothing said.
+    cases.push_back({"setsockopt_" + kAddressDump.description,
+                     {atQuery("setsockopt", "error=ENOPROTOOPT", kAddressDump)},
+                     kFull,
+                     0});
+    cases.push_back({"setsockopt_" + kPeerAddresses.description,
+                     {atQuery("setsockopt", "error=EINVAL", kPeerAddresses)},
+                     kFull,
+                     0});
     // The second datagram of the link dump (its NLMSG_DONE): what came before is dropped.
     cases.push_back({"recvfrom_second_datagram_of_first_query",
                      {atQuery("recvfrom", "error=ENOMEM", kFirstQuery, 2)},

@@ -73,7 +73,7 @@ std::vector<TracedCall> parseTrace(std::string_view trace) {
             queryStart = calls.size();
             call.querySequence = -1; // filled in at the request
         } else if (!calls.empty() && calls.back().querySequence != 0 &&
-                   (name == "fcntl" || name == "bind" || name == "sendto" ||
+                   (name == "fcntl" || name == "bind" || name == "setsockopt" || name == "sendto" ||
                     name == "getsockname" || name == "recvfrom" || name == "poll")) {
             call.querySequence = calls.back().querySequence;
             call.queryType = calls.back().queryType;

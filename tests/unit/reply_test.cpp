@@ -1,5 +1,6 @@
 #include "fixture_bytes.hpp"
 #include "kernel/netlink/reply.hpp"
+#include "kernel/queries/address.hpp"
 
 #include <climits>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <linux/rtnetlink.h>
 #include <optional>
 #include <string>
+#include <sys/socket.h>
 #include <vector>
 
 namespace {
@@ -299,6 +301,58 @@ TEST(FinishExchange, FlagCarriesOverDatagrams) {
     auto finished = finishExchange(exchange.state);
     ASSERT_FALSE(finished);
     EXPECT_EQ(finished.error().text, "results may be incomplete or inconsistent");
+}
+
+// What a dump the kernel filtered for one link looks like on this kernel: every message,
+// done included, carries NLM_F_DUMP_FILTERED beside NLM_F_MULTI; a link with no addresses
+// (or down, or with no IPv4 at all) gives the done message alone; a link that is gone gives
+// a done message with ENODEV, which the address query takes for no addresses. The filter
+// flag changes nothing else: an interrupted dump is still asked again.
+TEST(FilteredDump, EndsLikeAnyOtherDump) {
+    constexpr std::uint16_t filtered = NLM_F_MULTI | NLM_F_DUMP_FILTERED;
+    const ByteVector address = ifaddr(AF_INET, 24, 7);
+    {
+        Exchange exchange;
+        ASSERT_TRUE(
+            exchange.take(concat({message(RTM_NEWADDR, filtered, ourSequence, ourPort, address),
+                                  done(0, filtered)}),
+                          0, RTM_NEWADDR));
+        EXPECT_TRUE(exchange.state.finished);
+        EXPECT_EQ(exchange.collected(), std::vector<ByteVector>{address});
+        EXPECT_TRUE(finishExchange(exchange.state));
+    }
+    {
+        Exchange exchange;
+        ASSERT_TRUE(exchange.take(done(0, filtered), 0, RTM_NEWADDR));
+        EXPECT_TRUE(exchange.state.finished);
+        EXPECT_TRUE(exchange.payloads.empty());
+    }
+    {
+        Exchange exchange;
+        auto taken = exchange.take(done(-19, filtered), 0, RTM_NEWADDR);
+        ASSERT_FALSE(taken);
+        EXPECT_EQ(taken.error().text, "no such device");
+        EXPECT_TRUE(linkGone(taken.error()));
+    }
+    {
+        Exchange exchange;
+        ASSERT_TRUE(exchange.take(
+            concat({message(RTM_NEWADDR, filtered | NLM_F_DUMP_INTR, ourSequence, ourPort, address),
+                    done(0, filtered)}),
+            0, RTM_NEWADDR));
+        auto finished = finishExchange(exchange.state);
+        ASSERT_FALSE(finished);
+        EXPECT_EQ(finished.error().kind, FailureKind::Interrupted);
+    }
+}
+
+// Only the kernel's own ENODEV says the link is gone; the same number from a system call,
+// or another answer of the kernel, is the failure it was.
+TEST(LinkGone, OnlyTheKernelsNoSuchDevice) {
+    EXPECT_TRUE(linkGone(Failure{"no such device", FailureKind::KernelReply, 19}));
+    EXPECT_FALSE(linkGone(Failure{"no such device", FailureKind::System, 19}));
+    EXPECT_FALSE(linkGone(Failure{"invalid argument", FailureKind::KernelReply, 22}));
+    EXPECT_FALSE(linkGone(Failure{"invalid argument", FailureKind::Malformed, 0}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "fixture_bytes.hpp"
 #include "kernel/netlink/request.hpp"
+#include "kernel/queries/address.hpp"
 
 #include <bit>
 #include <cstdint>
@@ -18,8 +19,8 @@ using fixture::ByteVector;
 
 // The bytes below are written out for a little-endian host, as rtnetlink uses host order.
 // The encoded bytes as a vector, to compare with a fixture.
-ByteVector encoded(const Request& request, std::uint32_t sequence) {
-    const EncodedRequest wire = encodeRequest(request, sequence);
+ByteVector encoded(const Request& request, std::uint32_t sequence, bool filtered = true) {
+    const EncodedRequest wire = encodeRequest(request, sequence, filtered);
     return ByteVector(wire.bytes().begin(), wire.bytes().end());
 }
 
@@ -82,6 +83,37 @@ TEST(EncodeRequest, AddressAndRouteDumpsWithoutAttributes) {
                      0x00, 0x00, 0x00, 0x00}));
 }
 
+TEST(EncodeRequest, AddressQueryNamesItsLinkUnlessTheSocketCannotFilter) {
+    SKIP_UNLESS_LITTLE_ENDIAN();
+    struct Case {
+        const char* what;
+        std::uint32_t link;
+        bool filtered;
+        ByteVector body;
+    };
+    const Case cases[] = {
+        {"strict socket", 7, true, bytes({0x02, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00})},
+        {"index of four bytes", 0x01020304, true,
+         bytes({0x02, 0x00, 0x00, 0x00, 0x04, 0x03, 0x02, 0x01})},
+        {"strict checking refused", 7, false,
+         bytes({0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00})},
+    };
+    for (const Case& c : cases) {
+        const ByteVector header = bytes({0x18, 0x00, 0x00, 0x00, 0x16, 0x00, 0x01, 0x03, // len 24
+                                         0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+        ByteVector expected = header;
+        // AF_INET, prefix length, flags and scope 0 (strict checking refuses any other), then
+        // ifa_index.
+        expected.insert(expected.end(), c.body.begin(), c.body.end());
+        EXPECT_EQ(encoded(addressRequest(c.link), 2, c.filtered), expected) << c.what;
+    }
+    // Only the filter is cleared: a request without one goes out the same either way.
+    ifinfomsg link{};
+    link.ifi_index = 7;
+    const Request lookup = makeRequest(RTM_GETLINK, NLM_F_REQUEST | NLM_F_ACK, link);
+    EXPECT_EQ(encoded(lookup, 5, false), encoded(lookup, 5, true));
+}
+
 TEST(EncodeRequest, ShortFamilyHeaderIsPaddedBeforeAttributes) {
     SKIP_UNLESS_LITTLE_ENDIAN();
     // The namespace id query: a one-byte rtgenmsg padded to 4, then NETNSA_FD.
@@ -97,7 +129,7 @@ TEST(EncodeRequest, ShortFamilyHeaderIsPaddedBeforeAttributes) {
 
 TEST(AppendAttribute, ShortValueIsPaddedButItsLengthIsNot) {
     SKIP_UNLESS_LITTLE_ENDIAN();
-    Request request{RTM_GETLINK, NLM_F_REQUEST, {}};
+    Request request{RTM_GETLINK, NLM_F_REQUEST, {}, 0, std::nullopt};
     appendAttribute(request, 3, std::uint16_t{0xbeef});
     appendAttribute(request, 4, std::uint8_t{0x7f});
     EXPECT_EQ(ByteVector(request.body().begin(), request.body().end()),

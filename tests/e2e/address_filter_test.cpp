@@ -1,0 +1,202 @@
+// The address query asks the kernel for one link's addresses: the request names the link in
+// ifa_index on a socket with strict checking, and the kernel's replies say that it filtered
+// them. Read from strace's record of the real exchanges.
+#include "blue_topology.hpp"
+#include "sandbox.hpp"
+#include "strace_calls.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr int kGetAddress = 0x16;
+
+// The calls of the address queries in a traced run.
+std::vector<TracedCall> addressCalls(const std::string& record, const std::string& name) {
+    std::vector<TracedCall> calls;
+    for (const TracedCall& call : parseTrace(record))
+        if (call.queryType == kGetAddress && call.name == name) calls.push_back(call);
+    return calls;
+}
+
+// The ifa_index of an address request's line: strace decodes the body where it can read the
+// socket (ifa_index=7), and writes it as bytes where it cannot, inside another namespace
+// ("\x02\x00\x00\x00\x07\x00\x00\x00").
+std::string requestedIndex(const TracedCall& sendto) {
+    const std::string& line = sendto.line;
+    if (const auto at = line.find("ifa_index="); at != std::string::npos) {
+        const auto start = at + 10;
+        return line.substr(start, line.find_first_not_of("0123456789", start) - start);
+    }
+    const auto at = line.find("}, \"\\x02\\x");
+    if (at == std::string::npos || line.size() < at + 4 + 32) return "?";
+    unsigned long index = 0;
+    for (int i = 7; i >= 4; --i)
+        index = index * 256 + std::stoul(line.substr(at + 4 + 4 * i + 2, 2), nullptr, 16);
+    return std::to_string(index);
+}
+
+class AddressFilter : public SandboxTest {
+protected:
+    AddressFilter() : SandboxTest(kTracedByStrace) {}
+};
+
+SandboxRun tracedRun(const std::string& strace, const std::string& setup,
+                     std::vector<std::string> injections = {}) {
+    SandboxRun run;
+    run.setup = setup;
+    run.leakCheck = false;
+    run.wrapper = {
+        strace, "-f",          "-X", "raw",
+        "-o",   "/dev/stderr", "-e", "trace=socket,bind,setsockopt,sendto,recvfrom,setns"};
+    for (const std::string& injection : injections)
+        run.wrapper.insert(run.wrapper.end(), {"-e", injection});
+    return run;
+}
+
+const std::string kBlueReport = kBlueHead + kBlueFound +
+                                "\n"
+                                "Routes in main namespace:\n"
+                                "  10.200.1.0/24  dev veth0\n"
+                                "\n";
+
+// Every address query, at home and in blue, names its link and is answered for it alone.
+TEST_F(AddressFilter, EveryAddressQueryNamesItsLinkAndTheKernelFiltersTheReply) {
+    REQUIRE_TOOL(strace, "strace");
+    const SandboxResult result = runInSandbox(tracedRun(strace, kBlueTopology));
+    ASSERT_TRUE(result.ready);
+    EXPECT_EQ(result.out, kBlueReport) << describe(result);
+    EXPECT_EQ(result.exitStatus, 0) << describe(result);
+
+    const std::vector<TracedCall> options = addressCalls(result.err, "setsockopt");
+    const std::vector<TracedCall> requests = addressCalls(result.err, "sendto");
+    // lo and veth0 at home; the peer veth1, then lo and veth1 again, in blue.
+    ASSERT_EQ(requests.size(), 5u) << result.err;
+    ASSERT_EQ(options.size(), requests.size()) << result.err;
+    for (const TracedCall& option : options)
+        EXPECT_THAT(option.line, HasSubstr(", 0x10e, 0xc, [1], 4) = 0"));
+    std::vector<std::string> indices;
+    std::vector<bool> inside;
+    for (const TracedCall& request : requests) {
+        indices.push_back(requestedIndex(request));
+        inside.push_back(request.insideNamed);
+    }
+    // The order of the blocks: lo 1, veth0; in blue the peer, lo 1, the peer again.
+    ASSERT_EQ(indices.size(), 5u);
+    EXPECT_EQ(indices[0], "1");
+    EXPECT_NE(indices[1], "0");
+    EXPECT_NE(indices[2], "0");
+    EXPECT_EQ(indices[3], "1");
+    EXPECT_EQ(indices[4], indices[2]);
+    EXPECT_EQ(inside, (std::vector<bool>{false, false, true, true, true}));
+
+    // Each query's replies carry NLM_F_DUMP_FILTERED beside NLM_F_MULTI (0x22), its last the
+    // done message.
+    int filtered = 0;
+    for (const TracedCall& reply : addressCalls(result.err, "recvfrom")) {
+        EXPECT_THAT(reply.line, HasSubstr("nlmsg_flags=0x22,")) << reply.line;
+        filtered += reply.line.find("nlmsg_type=0x3,") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(filtered, 5) << result.err;
+}
+
+// $0 the tool, $1 strace. The third request of the run is the address query of gone, the
+// link after lo: strace fails that sendto with EINTR before it reaches the kernel and stops
+// the tool; the link is deleted while it waits, and the send it tries again asks for a link
+// that no longer exists.
+constexpr const char* kDeleteWhileStoppedScript = R"sh(
+tool=$0; strace=$1
+"$strace" -f -X raw -o /run/trace -e trace=socket,bind,setsockopt,sendto,recvfrom \
+    -e inject=sendto:error=EINTR:signal=SIGSTOP:when=3 "$tool" >/run/out &
+tracer=$!
+# A traced tool shows as stopped at every system call; only the record tells this stop.
+for _ in $(seq 1 600); do
+  grep -q -- "--- stopped by SIGSTOP ---" /run/trace 2>/dev/null && break
+  sleep 0.05
+done
+grep -q -- "--- stopped by SIGSTOP ---" /run/trace || { echo "the tool never stopped" >&2; kill $tracer; exit 99; }
+child=$(grep -- "--- stopped by SIGSTOP ---" /run/trace | cut -d' ' -f1)
+ip link del gone
+kill -CONT "$child"
+wait $tracer
+status=$?
+cat /run/out
+cat /run/trace >&2
+exit $status
+)sh";
+
+TEST_F(AddressFilter, LinkDeletedBeforeItsAddressQueryHasNoAddressLines) {
+    REQUIRE_TOOL(strace, "strace");
+    SandboxRun run;
+    run.setup = "set -e\n"
+                "ip link add gone index 7 address 02:00:00:00:00:07 type bridge\n"
+                "ip addr add 10.7.0.1/24 dev gone\n"
+                "ip link add kept index 8 address 02:00:00:00:00:08 type bridge\n"
+                "ip addr add 10.8.0.1/24 dev kept\n";
+    run.leakCheck = false;
+    run.binary = "/bin/sh";
+    run.args = {"-c", kDeleteWhileStoppedScript, netinvBinary(), strace};
+    const SandboxResult result = runInSandbox(run);
+    ASSERT_TRUE(result.ready);
+    EXPECT_EQ(result.out, "lo   65536 DOWN\n"
+                          "\n"
+                          "gone  02:00:00:00:00:07 1500 DOWN\n"
+                          "\n"
+                          "kept  02:00:00:00:00:08 1500 DOWN\n"
+                          "   10.8.0.1/24\n"
+                          "\n"
+                          "Routes in main namespace:\n"
+                          "\n")
+        << describe(result);
+    EXPECT_EQ(result.exitStatus, 0) << describe(result);
+
+    // The stop hit gone's query: its send refused once, then made, for index 7 on a strict
+    // socket; the kernel answered that the link is gone (ENODEV in a filtered done message).
+    const std::vector<TracedCall> requests = addressCalls(result.err, "sendto");
+    ASSERT_GE(requests.size(), 3u) << result.err;
+    EXPECT_EQ(requestedIndex(requests[1]), "7");
+    EXPECT_THAT(requests[1].line, HasSubstr("= -1 EINTR (Interrupted system call) (INJECTED)"));
+    EXPECT_EQ(requestedIndex(requests[2]), "7");
+    EXPECT_THAT(requests[2].line, HasSubstr(") = 24"));
+    bool gone = false;
+    for (const TracedCall& reply : addressCalls(result.err, "recvfrom"))
+        if (reply.querySequence == requests[2].querySequence)
+            gone = reply.line.find("nlmsg_type=0x3, nlmsg_flags=0x22,") != std::string::npos &&
+                   reply.line.find("}, -19]") != std::string::npos;
+    EXPECT_TRUE(gone) << result.err;
+    int strict = 0;
+    for (const TracedCall& option : addressCalls(result.err, "setsockopt"))
+        strict += option.querySequence == requests[2].querySequence &&
+                  option.line.find("[1], 4) = 0") != std::string::npos;
+    EXPECT_EQ(strict, 1) << result.err;
+}
+
+// A socket that refuses strict checking gets the request with ifa_index 0, and the whole
+// dump that follows is filtered by the tool: the same report, with nothing said.
+TEST_F(AddressFilter, RefusedStrictCheckingGivesTheWholeReport) {
+    REQUIRE_TOOL(strace, "strace");
+    const SandboxResult result =
+        runInSandbox(tracedRun(strace, kBlueTopology, {"inject=setsockopt:error=ENOPROTOOPT"}));
+    ASSERT_TRUE(result.ready);
+    EXPECT_EQ(result.out, kBlueReport) << describe(result);
+    EXPECT_EQ(result.exitStatus, 0) << describe(result);
+
+    const std::vector<TracedCall> options = addressCalls(result.err, "setsockopt");
+    const std::vector<TracedCall> requests = addressCalls(result.err, "sendto");
+    ASSERT_EQ(requests.size(), 5u) << result.err;
+    ASSERT_EQ(options.size(), requests.size()) << result.err;
+    for (const TracedCall& option : options)
+        EXPECT_THAT(option.line, HasSubstr("= -1 ENOPROTOOPT (Protocol not available) (INJECTED)"));
+    for (const TracedCall& request : requests)
+        EXPECT_EQ(requestedIndex(request), "0") << request.line;
+    for (const TracedCall& reply : addressCalls(result.err, "recvfrom"))
+        EXPECT_THAT(reply.line, Not(HasSubstr("nlmsg_flags=0x22,"))) << reply.line;
+}
+
+} // namespace
