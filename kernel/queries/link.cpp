@@ -29,12 +29,19 @@ Request linkRequest(std::uint16_t flags, std::int32_t index) {
 
 } // namespace
 
+namespace {
+
+// What of a link message is kept: all of it for the link lines and the peer search, or only
+// what a route line shows of its device. Every value is checked either way, so that a
+// message fails the same whichever is kept.
+enum class Keep { Every, Name };
+
 //  +------------+--------+---------+-----------+-----------+------------------+
 //  | ifi_family | pad    | ifi_type| ifi_index | ifi_flags | ifi_change       |
 //  | 8 bits     | 8 bits | 16 bits | 32 bits   | 32 bits   | 32 bits          |
 //  +------------+--------+---------+-----------+-----------+------------------+
 //  then attributes: IFLA_IFNAME, IFLA_MTU, IFLA_ADDRESS, IFLA_LINK, IFLA_LINKINFO, ...
-Result<LinkRecord> decodeLink(Bytes payload) {
+template <Keep keep> Result<LinkRecord> decodeLinkKeeping(Bytes payload) {
     auto header = readValue<ifinfomsg>(payload);
     if (!header) return malformed();
     LinkRecord link;
@@ -51,6 +58,7 @@ Result<LinkRecord> decodeLink(Bytes payload) {
             case IFLA_MTU:
                 return store(readU32Attribute(attribute.value), link.mtu);
             case IFLA_ADDRESS: {
+                if constexpr (keep == Keep::Name) return {};
                 const auto* first = reinterpret_cast<const std::uint8_t*>(attribute.value.data());
                 const auto* last = first + attribute.value.size();
                 if (std::any_of(first, last, [](std::uint8_t b) { return b != 0; }))
@@ -62,6 +70,8 @@ Result<LinkRecord> decodeLink(Bytes payload) {
             case IFLA_LINK_NETNSID:
                 return store(readS32Attribute(attribute.value), link.parentNamespaceId);
             case IFLA_LINKINFO:
+                if constexpr (keep == Keep::Name)
+                    return forEachAttribute(attribute.value, [](const Attribute&) {});
                 return decodeLinkInfo(attribute.value, link);
             default:
                 return {};
@@ -69,6 +79,12 @@ Result<LinkRecord> decodeLink(Bytes payload) {
         });
     if (!walked) return std::unexpected(walked.error());
     return link;
+}
+
+} // namespace
+
+Result<LinkRecord> decodeLink(Bytes payload) {
+    return decodeLinkKeeping<Keep::Every>(payload);
 }
 
 Result<std::vector<LinkRecord>> decodeLinks(const PayloadList& payloads) {
@@ -81,7 +97,7 @@ Result<std::vector<LinkRecord>> listLinks() {
 
 Result<LinkRecord> decodeLinkLookup(const PayloadList& payloads) {
     if (payloads.size() != 1) return malformed();
-    return decodeLink(payloads[0]);
+    return decodeLinkKeeping<Keep::Name>(payloads[0]);
 }
 
 Result<LinkRecord> linkByIndex(std::uint32_t index) {

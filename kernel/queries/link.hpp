@@ -30,7 +30,9 @@ struct LinkRecord {
 // Every link of the calling thread's current network namespace, in the kernel's order.
 [[nodiscard]] Result<std::vector<LinkRecord>> listLinks();
 
-// The answer to a lookup by index: exactly one RTM_NEWLINK payload, decoded.
+// The answer to a lookup by index: exactly one RTM_NEWLINK payload, checked as decodeLink
+// checks it; of its fields only the index, flags, name, MTU and parent's index and namespace
+// are kept, since a route line shows only its device's name.
 [[nodiscard]] Result<LinkRecord> decodeLinkLookup(const PayloadList& payloads);
 
 // The one link with this index in the calling thread's current network namespace.

@@ -226,6 +226,12 @@ TEST(DecodeLink, MalformedPayloadsAreInvalidArgument) {
         auto link = decodeLink(view(payload));
         ASSERT_FALSE(link) << what;
         EXPECT_EQ(link.error().text, "invalid argument") << what;
+        // A route's device lookup keeps less of the message, but checks all of it.
+        PayloadList lookup;
+        lookup.append(view(payload));
+        auto device = decodeLinkLookup(lookup);
+        ASSERT_FALSE(device) << "lookup: " << what;
+        EXPECT_EQ(device.error().text, "invalid argument") << "lookup: " << what;
     }
 }
 
@@ -274,6 +280,10 @@ TEST(DecodeLinkLookup, ExactlyOnePayload) {
         } else {
             ASSERT_TRUE(link) << c.what << ": " << link.error().text;
             EXPECT_EQ(link->name, c.name) << c.what;
+            EXPECT_EQ(link->index, 7) << c.what;
+            // What no route line shows is not kept.
+            EXPECT_TRUE(link->hardwareAddress.empty()) << c.what;
+            EXPECT_FALSE(link->kind) << c.what;
         }
     }
 }
