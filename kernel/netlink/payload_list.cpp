@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -36,9 +37,10 @@ void PayloadList::reserveMore(std::size_t length) {
     if (storage_.capacity - storage_.used >= length) return;
     const std::size_t capacity = std::max(storage_.capacity * 2, storage_.used + length);
     // Not value-initialised: every byte read was first received or copied in.
-    std::unique_ptr<std::byte[]> bytes(new std::byte[capacity]);
-    if (storage_.used > 0) std::memcpy(bytes.get(), storage_.bytes.get(), storage_.used);
-    storage_.bytes = std::move(bytes);
+    void* grown = std::realloc(storage_.bytes.get(), capacity);
+    if (grown == nullptr) throw std::bad_alloc(); // the old block stays, and is freed with the list
+    (void)storage_.bytes.release();
+    storage_.bytes.reset(static_cast<std::byte*>(grown));
     storage_.capacity = capacity;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <utility>
@@ -45,8 +46,14 @@ public:
     [[nodiscard]] std::span<std::byte> receiveArea(std::size_t length);
     Bytes keepReceived(std::size_t length);
 
+    // Held as malloc gives it, so that growing it is a realloc: the C library moves a large
+    // block by remapping its pages, where a new block would copy every byte received so far
+    // (a link dump of a thousand bridges is megabytes).
+    struct FreeBytes {
+        void operator()(std::byte* bytes) const { std::free(bytes); }
+    };
     struct Storage {
-        std::unique_ptr<std::byte[]> bytes;
+        std::unique_ptr<std::byte, FreeBytes> bytes;
         std::size_t capacity = 0;
         std::size_t used = 0;
         std::vector<std::pair<std::size_t, std::size_t>> spans; // offset and length
