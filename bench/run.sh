@@ -6,6 +6,7 @@
 #   BENCH_ONLY="links:10 veth:10" bench/run.sh
 #   BENCH_NETINV=/path/netinv bench/run.sh              # that binary instead of a fresh build
 #   BENCH_NETINV_BEFORE=/path/old/netinv bench/run.sh   # and an older one, in the same rounds
+#   BENCH_FLOOR=/path/floor.c bench/run.sh              # and the floor program, built with cc -O2
 #
 # With BENCH_NETINV_BEFORE, every round runs the older binary, netinv and iproute2 one after
 # the other, so that both binaries meet the same load from whatever else the machine runs
@@ -15,8 +16,16 @@
 #
 # Each scenario is built with `ip -batch` in a private network and mount namespace with its
 # own tmpfs on /run, so the host's links, routes and named namespaces are never touched.
-# Results go to build/bench/ (results.tsv, table.md, strace logs); after a run of every kind
-# bench/plot.sh draws bench/wall.png from table.md.
+# Results go to build/bench/ (results.tsv, table.md, growth.md, strace logs); after a run of
+# every kind bench/plot.sh draws bench/wall.png from table.md, and bench/links.png from
+# growth.md after a run of at least two link scales.
+#
+# growth.md puts, for each scenario, the CPU time (user + system from wait4, the mean over the
+# runs) beside the median wall time of netinv, of iproute2's commands and, with BENCH_FLOOR,
+# of the floor (the least program that makes netinv's system calls), all from the same
+# rounds, with the load average of the machine when the scenario started: wall time follows
+# the load and the kernel's rtnl lock, which other work on the machine shares; CPU time much
+# less so.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -26,7 +35,9 @@ netinv=${BENCH_NETINV:-$root/build/release/netinv}
 before=${BENCH_NETINV_BEFORE:-}
 measure=$out/measure
 ip=$(command -v ip)
-scenarios=${BENCH_ONLY:-"empty:0 links:10 links:100 links:1000 routes:100 routes:10000 veth:10 veth:50 veth:200"}
+floorSource=${BENCH_FLOOR:-}
+floor=$out/floor
+scenarios=${BENCH_ONLY:-"empty:0 links:10 links:100 links:1000 links:2000 links:4000 routes:100 routes:10000 veth:10 veth:50 veth:200"}
 
 # --- inside the sandbox --------------------------------------------------------------------
 
@@ -103,17 +114,28 @@ inside() {
         done >>"$work/ip.cmds"
     fi
 
-    local timing netinvTiming ipTiming beforeTiming="" same=""
+    local timing netinvTiming ipTiming beforeTiming="" same="" floorTiming="- - - - - -" load
+    local sets=("$work/netinv.cmds" "$work/ip.cmds")
     if [[ -n $before ]]; then
         echo "$before" >"$work/before.cmds"
-        timing=$("$measure" "$runs" "$work/netinv.cmds" "$work/ip.cmds" "$work/before.cmds")
-        beforeTiming=$(sed -n 3p <<<"$timing")
-        [[ $("$before" | md5sum) == $("$netinv" | md5sum) ]] && same=yes || same=no
-    else
-        timing=$("$measure" "$runs" "$work/netinv.cmds" "$work/ip.cmds")
+        sets+=("$work/before.cmds")
     fi
+    if [[ -n $floorSource ]]; then
+        echo "$floor" >"$work/floor.cmds"
+        sets+=("$work/floor.cmds")
+    fi
+    load=$(cut -d' ' -f1-3 /proc/loadavg | tr ' ' /)
+    timing=$("$measure" "$runs" "${sets[@]}")
     netinvTiming=$(sed -n 1p <<<"$timing")
     ipTiming=$(sed -n 2p <<<"$timing")
+    if [[ -n $before ]]; then
+        beforeTiming=$(sed -n 3p <<<"$timing")
+        [[ $("$before" | md5sum) == $("$netinv" | md5sum) ]] && same=yes || same=no
+    fi
+    [[ -z $floorSource ]] || floorTiming=$(sed -n "${#sets[@]}p" <<<"$timing")
+    # kind size | netinv, ip, floor: wall user sys usum ssum rss each | load | older's, or -
+    echo "$kind $size $netinvTiming $ipTiming $floorTiming $load ${beforeTiming:-- - - - - -}" \
+        >>"$out/growth.tsv"
 
     local log=$out/strace-$kind-$size
     strace -c -f -o "$log.count" "$netinv" >/dev/null
@@ -164,7 +186,8 @@ for binary in "$netinv" $before; do
     [[ -x $binary ]] || { echo "bench/run.sh: $binary is not an executable" >&2; exit 1; }
 done
 g++ -O2 -std=c++20 -Wall -Wextra -Werror -o "$measure" "$root/bench/measure.cpp"
-rm -f "$out/results.tsv"
+[[ -z $floorSource ]] || cc -O2 -o "$floor" "$floorSource"
+rm -f "$out/results.tsv" "$out/growth.tsv"
 
 # The kernel tears namespaces down in the background; a scenario measured while that runs
 # pays for it. Wait until a new sandbox starts about as fast as the first one did.
@@ -213,6 +236,29 @@ echo "median of $runs alternating runs; wall ratio = netinv / iproute2" >>"$out/
 [[ -z $before ]] || echo "older = $before, run in the same rounds; netinv = $netinv" >>"$out/table.md"
 cat "$out/table.md"
 
+# CPU time = (user + system summed over the runs) / runs, in ms; "-" where not measured.
+awk -v runs="$runs" -v before="$before" '
+function cpu(u, s) { return u == "-" ? "-" : sprintf("%.1f", (u + s) / runs) }
+function wall(w) { return w == "-" ? "-" : sprintf("%.1f", w) }
+BEGIN {
+    printf "| scenario | netinv wall ms | netinv CPU ms | ip wall ms | ip CPU ms | floor wall ms | floor CPU ms | netinv / ip CPU | netinv / floor CPU | load (1/5/15 min) |"
+    if (before != "") printf " older wall ms | older CPU ms |"
+    printf "\n|---|---:|---:|---:|---:|---:|---:|---:|---:|---|"
+    if (before != "") printf "---:|---:|"
+    printf "\n"
+}
+{
+    n = ($6 + $7) / runs; i = ($12 + $13) / runs
+    f = $18 == "-" ? "-" : ($18 + $19) / runs
+    printf "| %s %s | %s | %s | %s | %s | %s | %s | %.2f | %s | %s |", $1, $2, wall($3), cpu($6, $7),
+        wall($9), cpu($12, $13), wall($15), cpu($18, $19), (i > 0 ? n / i : 0),
+        (f == "-" || f == 0 ? "-" : sprintf("%.2f", n / f)), $21
+    if (before != "") printf " %s | %s |", wall($22), cpu($25, $26)
+    printf "\n"
+}' "$out/growth.tsv" >"$out/growth.md"
+echo "CPU = user + system from wait4, mean of $runs runs; wall = median; same rounds for every column" >>"$out/growth.md"
+cat "$out/growth.md"
+
 # --- the plot ---------------------------------------------------------------------------------
 
 # Drawn from the table, and only from a run of every kind: a partial run's rows belong in
@@ -222,4 +268,7 @@ if (for kind in links routes veth; do grep -q "^| $kind " "$out/table.md" || exi
 else
     echo "bench: not every kind was run, so bench/wall.png is left alone;" \
         "once these rows are in bench/README.md, bench/plot.sh draws it from there" >&2
+fi
+if (($(grep -c '^| links ' "$out/growth.md") >= 2)); then
+    "$root/bench/plot.sh" --links "$out/growth.md" "$root/bench/links.png"
 fi
