@@ -1,6 +1,7 @@
 # Thin front over CMake: `make run` builds the release tool and prints the report,
-# `make check` builds the sanitized test tree and runs the whole suite, `make lint` runs
-# shellcheck and clang-tidy over the tree and checks the table of printed names.
+# `make check` builds the sanitized test tree with warnings as errors and runs the whole
+# suite, `make lint` runs shellcheck and clang-tidy over the tree and checks the table of
+# printed names.
 BUILD_RELEASE := build/release
 BUILD_CHECK   := build/check
 JOBS ?= $(shell nproc)
@@ -22,7 +23,7 @@ run: build
 check:
 	@tools/prerequisites.sh need build suite
 	@tools/prerequisites.sh want test
-	cmake -S . -B $(BUILD_CHECK) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNETINV_SANITIZE=ON -DBUILD_TESTING=ON
+	cmake -S . -B $(BUILD_CHECK) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNETINV_SANITIZE=ON -DBUILD_TESTING=ON -DNETINV_WERROR=ON
 	cmake --build $(BUILD_CHECK) -j $(JOBS)
 	ctest --test-dir $(BUILD_CHECK) --output-on-failure -j $(JOBS)
 

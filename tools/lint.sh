@@ -60,7 +60,7 @@ lint_shell() {
 lint_tidy() {
     bash tools/prerequisites.sh need build lint || return 1
     mkdir -p "$(dirname "$build")"
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >"$build.log" 2>&1 ||
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DNETINV_WERROR=ON >"$build.log" 2>&1 ||
         { cat "$build.log" >&2; echo "lint: configuring $build failed" >&2; return 1; }
     local sources=() file
     while IFS= read -r -d '' file; do
