@@ -2,6 +2,7 @@
 #include "fuzz/invariant.hpp"
 #include "fuzz/message_split.hpp"
 #include "kernel/queries/address.hpp"
+#include "report/address_lines.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,6 +2,7 @@
 #include "fuzz/invariant.hpp"
 #include "fuzz/message_split.hpp"
 #include "kernel/queries/route.hpp"
+#include "report/ipv4_text.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,10 +2,16 @@
 
 #include "kernel/queries/address.hpp"
 #include "report/completeness.hpp"
+#include "report/ipv4_text.hpp"
 #include "report/output.hpp"
 #include "term/render.hpp"
 
 #include <string>
+
+std::string addressText(const AddressRecord& record) {
+    if (!record.address) return "<nil>";
+    return prefixText(*record.address, record.prefixLength);
+}
 
 void printAddressLine(int indentation, const AddressRecord& record, const ReportStyles& styles) {
     print(std::string(static_cast<std::size_t>(indentation), ' '));

@@ -4,6 +4,11 @@
 #include "kernel/queries/link.hpp"
 #include "term/styles.hpp"
 
+#include <string>
+
+// "a.b.c.d/len", or "<nil>" for a record without a valid address.
+[[nodiscard]] std::string addressText(const AddressRecord& record);
+
 // One address line: the indentation in spaces, the address text in ipStyle, a newline.
 void printAddressLine(int indentation, const AddressRecord& record, const ReportStyles& styles);
 

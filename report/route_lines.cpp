@@ -3,6 +3,7 @@
 #include "kernel/queries/link.hpp"
 #include "kernel/queries/route.hpp"
 #include "report/completeness.hpp"
+#include "report/ipv4_text.hpp"
 #include "report/output.hpp"
 #include "report/printable_name.hpp"
 

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# `make lint`: shellcheck -S warning over every shell script of the tree, then clang-tidy-19
-# with the tree's .clang-tidy over every product source (main.cpp, kernel/, report/, term/),
-# from the compile commands of a release tree configured in build/lint, then
-# tools/unicode-table.sh check: the table of printed names must be the one the Unicode data
-# files give. Any finding fails the run, and every finding is printed. Without the data files
-# (unicode-data) the last is skipped with one line saying so, and fails under CI.
+# `make lint`: shellcheck -S warning over every shell script of the tree, the direction of
+# every include of the product sources, then clang-tidy-19 with the tree's .clang-tidy over
+# every product source (main.cpp, kernel/, report/, term/), from the compile commands of a
+# release tree configured in build/lint, then tools/unicode-table.sh check: the table of
+# printed names must be the one the Unicode data files give. Any finding fails the run, and
+# every finding is printed. Without the data files (unicode-data) the last is skipped with
+# one line saying so, and fails under CI.
 #
-#   tools/lint.sh            all three
+#   tools/lint.sh            all four
 #   tools/lint.sh shell      shellcheck only
+#   tools/lint.sh includes   the include direction only
 #   tools/lint.sh tidy       clang-tidy only
 #   tools/lint.sh unicode    the table only
 set -euo pipefail
@@ -53,6 +55,62 @@ lint_shell() {
     ((${#scripts[@]})) || { echo "lint: no shell scripts found" >&2; return 1; }
     echo "lint: shellcheck -S warning over ${#scripts[@]} scripts"
     shellcheck -S warning "${scripts[@]}" || { echo "lint: shellcheck has findings" >&2; return 1; }
+}
+
+# The layer of a product file, for the include check; nothing for a file outside them.
+layer_of() {
+    case $1 in
+    main.cpp) echo main ;;
+    report/*) echo report ;;
+    term/*) echo term ;;
+    kernel/queries/*) echo queries ;;
+    kernel/namespaces/*) echo namespaces ;;
+    kernel/netlink/*) echo netlink ;;
+    kernel/*/*) ;;
+    kernel/*) echo kernel ;;
+    esac
+}
+
+# What each layer may include besides itself: only layers below it. main runs the report;
+# the report asks kernel/ and renders with term/; a query may be about a namespace handle
+# (the namespace-id query), so namespaces lies below queries; both speak the wire of
+# netlink/, and everything in kernel/ shares the headers directly in it. term/ builds
+# strings from styles and needs none of them.
+declare -A below=(
+    [main]="report term queries namespaces netlink kernel"
+    [report]="term queries namespaces netlink kernel"
+    [term]=""
+    [queries]="namespaces netlink kernel"
+    [namespaces]="netlink kernel"
+    [netlink]="kernel"
+    [kernel]=""
+)
+
+# Every quoted include of a product file must name a product file of its own layer or of
+# one below it; an include that reaches up, or names no such file, is a finding.
+lint_includes() {
+    local file line target from to status=0 count=0
+    while IFS= read -r -d '' file; do
+        [[ -f $file && $file == *.[ch]pp ]] || continue
+        from=$(layer_of "$file")
+        [[ -n $from ]] || continue
+        count=$((count + 1))
+        while IFS= read -r line; do
+            target=${line#*\"}
+            target=${target%%\"*}
+            to=$(layer_of "$target")
+            if [[ -z $to || ! -f $target ]]; then
+                echo "$file: includes \"$target\", which is no product file" >&2
+                status=1
+            elif [[ $to != "$from" && " ${below[$from]} " != *" $to "* ]]; then
+                echo "$file: includes \"$target\": $from may not include $to" >&2
+                status=1
+            fi
+        done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file")
+    done < <(tree_files)
+    ((count)) || { echo "lint: no product sources found" >&2; return 1; }
+    ((status == 0)) || { echo "lint: includes reach up a layer" >&2; return 1; }
+    echo "lint: include direction of $count product files"
 }
 
 # Every .cpp of the product directories must be in the compile commands, so that a source
@@ -119,13 +177,14 @@ if [[ $what == --tidy-one ]]; then
 fi
 
 case $what in
-all | shell | tidy | unicode) ;;
+all | shell | includes | tidy | unicode) ;;
 *)
-    sed -n '2,12s/^# \{0,1\}//p' "$self" >&2
+    sed -n '2,14s/^# \{0,1\}//p' "$self" >&2
     exit 2
     ;;
 esac
 if [[ $what == all || $what == shell ]]; then lint_shell || failed=1; fi
+if [[ $what == all || $what == includes ]]; then lint_includes || failed=1; fi
 if [[ $what == all || $what == tidy ]]; then lint_tidy || failed=1; fi
 if [[ $what == all || $what == unicode ]]; then lint_unicode || failed=1; fi
 ((failed == 0)) || { echo "lint: FAIL" >&2; exit 1; }

@@ -2,7 +2,7 @@
 
 #include "kernel/failure.hpp"
 #include "kernel/netlink/bytes.hpp"
-#include "kernel/queries/ipv4.hpp"
+#include "kernel/netlink/ipv4_address.hpp"
 
 #include <cstdint>
 #include <cstring>

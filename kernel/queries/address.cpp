@@ -59,11 +59,6 @@ Result<std::vector<AddressRecord>> addressesOfLink(const PayloadList& payloads,
     });
 }
 
-std::string addressText(const AddressRecord& record) {
-    if (!record.address) return "<nil>";
-    return prefixText(*record.address, record.prefixLength);
-}
-
 Request addressRequest(std::uint32_t linkIndex) {
     ifaddrmsg header{};
     header.ifa_family = AF_INET;

@@ -2,14 +2,13 @@
 
 #include "kernel/failure.hpp"
 #include "kernel/netlink/bytes.hpp"
+#include "kernel/netlink/ipv4_address.hpp"
 #include "kernel/netlink/payload_list.hpp"
 #include "kernel/netlink/request.hpp"
-#include "kernel/queries/ipv4.hpp"
 #include "kernel/queries/link.hpp"
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 // One IPv4 address of a link as an RTM_NEWADDR message describes it.
@@ -28,9 +27,6 @@ struct AddressRecord {
 // fails the whole list.
 [[nodiscard]] Result<std::vector<AddressRecord>> addressesOfLink(const PayloadList& payloads,
                                                                  std::uint32_t linkIndex);
-
-// "a.b.c.d/len", or "<nil>" for a record without a valid address.
-[[nodiscard]] std::string addressText(const AddressRecord& record);
 
 // The dump request for the IPv4 addresses of one link: ifa_index names the link, for a kernel
 // that filters the dump on a socket with strict checking (see Request::kernelFilter).

@@ -2,8 +2,8 @@
 
 #include "kernel/failure.hpp"
 #include "kernel/netlink/bytes.hpp"
+#include "kernel/netlink/ipv4_address.hpp"
 #include "kernel/netlink/payload_list.hpp"
-#include "kernel/queries/ipv4.hpp"
 
 #include <cstdint>
 #include <optional>

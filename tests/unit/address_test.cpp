@@ -1,5 +1,6 @@
 #include "fixture_bytes.hpp"
 #include "kernel/queries/address.hpp"
+#include "report/address_lines.hpp"
 
 #include <cstdint>
 #include <gtest/gtest.h>

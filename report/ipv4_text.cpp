@@ -1,4 +1,4 @@
-#include "kernel/queries/ipv4.hpp"
+#include "report/ipv4_text.hpp"
 
 namespace {
 

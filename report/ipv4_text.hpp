@@ -1,10 +1,8 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <string>
+#include "kernel/netlink/ipv4_address.hpp"
 
-using IPv4Address = std::array<std::uint8_t, 4>;
+#include <string>
 
 // Dotted decimal: four numbers without leading zeros joined by ".".
 [[nodiscard]] std::string dottedDecimal(const IPv4Address& address);
