@@ -15,6 +15,7 @@ enum class FailureKind {
     KernelReply, // the kernel answered with an error code: `errorNumber`
     Interrupted, // a dump that a change of the table interrupted (NLM_F_DUMP_INTR)
     Truncated,   // a datagram longer than the room given to it: `datagramLength`
+    WrongFile,   // a file that is not of the kind it was opened as (not a namespace file)
 };
 
 // A failed query carries the text that a caller may print; nothing reports by throwing.

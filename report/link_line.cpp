@@ -1,45 +1,51 @@
 #include "report/link_line.hpp"
 
-#include "report/output.hpp"
 #include "report/printable_name.hpp"
 #include "report/state_word.hpp"
 #include "term/render.hpp"
 
-#include <string>
 #include <string_view>
 
 namespace {
 
 // Every byte as two lower-case hex digits, joined by ":"; empty for no address.
-std::string hardwareAddressText(const std::vector<std::uint8_t>& address) {
-    std::string text;
+void appendHardwareAddressText(std::string& out, const std::vector<std::uint8_t>& address) {
     for (std::size_t i = 0; i < address.size(); ++i) {
-        if (i > 0) text += ':';
+        if (i > 0) out += ':';
         constexpr char hex[] = "0123456789abcdef";
-        text += hex[address[i] >> 4];
-        text += hex[address[i] & 0xf];
+        out += hex[address[i] >> 4];
+        out += hex[address[i] & 0xf];
     }
-    return text;
 }
 
-// A format piece (" %s", " %d") is rendered first and its placeholder filled afterwards, so
-// the style's sequences surround the space and the value alike.
-std::string styledField(const TextStyle& style, std::string_view piece, std::string_view value) {
-    std::string field = render(style, piece);
-    field.replace(field.find('%'), 2, value);
-    return field;
+void appendName(std::string& out, const LinkRecord& link, const ReportStyles& styles,
+                ColorSupport level) {
+    appendRendered(out, level, styles.headerStyle, printableName(link.name));
 }
 
 } // namespace
 
-void printLinkLine(const LinkRecord& link, const ReportStyles& styles) {
-    // The faint fields take their leading space inside the style, so an absent hardware
-    // address still leaves its space: "lo   65536 UP".
-    print(render(styles.headerStyle, printableName(link.name)));
-    print(" ");
-    print(styledField(styles.addrStyle, " %s", hardwareAddressText(link.hardwareAddress)));
-    print(styledField(styles.addrStyle, " %d", std::to_string(link.mtu)));
-    print(" ");
-    print(stateWord(link.flags, styles));
-    print("\n");
+void appendLinkLine(std::string& out, const LinkRecord& link, const ReportStyles& styles,
+                    ColorSupport level) {
+    appendName(out, link, styles, level);
+    out += ' ';
+    // Each faint field is its leading space and its value, rendered as one text.
+    std::string field(1, ' ');
+    appendHardwareAddressText(field, link.hardwareAddress);
+    appendRendered(out, level, styles.addrStyle, field);
+    field.resize(1);
+    field += std::to_string(link.mtu);
+    appendRendered(out, level, styles.addrStyle, field);
+    out += ' ';
+    appendStateWord(out, link.flags, styles, level);
+    out += '\n';
+}
+
+void appendInterfaceLine(std::string& out, const LinkRecord& link, const ReportStyles& styles,
+                         ColorSupport level) {
+    out.append(5, ' ');
+    appendName(out, link, styles, level);
+    out += ' ';
+    appendStateWord(out, link.flags, styles, level);
+    out += '\n';
 }

@@ -62,6 +62,10 @@ void print(std::string_view piece) {
     if (!failed()) pending().append(piece);
 }
 
+std::string* pendingOutput() {
+    return failed() ? nullptr : &pending();
+}
+
 void flushOutput() noexcept {
     std::string& buffer = pending();
     if (!failed())

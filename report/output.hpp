@@ -1,10 +1,20 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // Report output: pieces gather in a buffer that goes out before every kernel query and at
 // the end, so a reader sees each stretch as soon as the tool may wait.
 void print(std::string_view piece);
+
+// The buffer that print appends to, or null once the output has failed for good.
+[[nodiscard]] std::string* pendingOutput();
+
+// Prints a line that `append` (one of the report's line functions: the string it appends
+// to, then `args`) builds straight into the buffer, so the line is never copied on its way.
+template <class Append, class... Args> void printLine(Append append, const Args&... args) {
+    if (std::string* out = pendingOutput()) append(*out, args...);
+}
 
 // Writes out every byte gathered so far: a descriptor that would block is waited on until
 // it takes more, a short write goes on from where it stopped, an interrupted one is tried

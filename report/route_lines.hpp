@@ -2,9 +2,12 @@
 
 #include "kernel/queries/route.hpp"
 
-// "dst via dev" at the given indentation, never styled; the device is looked up in the
-// current namespace when the line is printed.
-void printRouteLine(int indentation, const RouteRecord& route);
+#include <optional>
+#include <string>
+#include <string_view>
 
-// The main section's route lines, two spaces in; nothing when the dump fails.
-void printMainRoutes();
+// "dst via gw dev name" at the given indentation, never styled, appended to `out`: a
+// missing gateway or device leaves its space, "  10.200.1.0/24  dev veth0". The device is
+// the name of the link with the route's output index, or none when that could not be had.
+void appendRouteLine(std::string& out, int indentation, const RouteRecord& route,
+                     std::optional<std::string_view> device);

@@ -3,11 +3,11 @@
 #include "kernel/namespaces/namespace_handle.hpp"
 #include "kernel/netlink/exchange.hpp"
 #include "kernel/queries/link.hpp"
-#include "report/address_lines.hpp"
+#include "kernel/queries/route.hpp"
 #include "report/completeness.hpp"
 #include "report/link_line.hpp"
+#include "report/listings.hpp"
 #include "report/output.hpp"
-#include "report/route_lines.hpp"
 #include "report/veth_block.hpp"
 #include "term/render.hpp"
 #include "term/styles.hpp"
@@ -40,20 +40,23 @@ int runReport() {
     auto links = listLinks();
     if (!links) return earlyExit("Error listing links:", links.error(), &*origNS);
 
+    // Determined here, where the first line is made: asking whether standard output is a
+    // terminal is a system call, and it comes after the link dump as it always has.
+    const ColorSupport level = colorSupport();
     for (const LinkRecord& link : *links) {
-        printLinkLine(link, styles);
-        printAddressLines(3, link, styles);
+        printLine(appendLinkLine, link, styles, level);
+        printAddressLines(3, link, styles, level);
         if (link.kind == "veth") {
-            if (auto back = searchVethPeer(link, *origNS, styles); !back)
+            if (auto back = searchVethPeer(link, *origNS, styles, level); !back)
                 return earlyExit("Error returning to the starting namespace:", back.error(),
                                  &*origNS);
         }
         print("\n");
     }
 
-    print(render(styles.headerStyle, "Routes in main namespace:"));
+    print(renderAt(level, styles.headerStyle, "Routes in main namespace:"));
     print("\n");
-    printMainRoutes();
+    printRouteLines(2, listed(listIPv4Routes()));
     print("\n");
     flushOutput();
     (void)closeNamespace(*origNS);

@@ -4,7 +4,10 @@
 
 #include <net/if.h>
 
-std::string stateWord(std::uint32_t flags, const ReportStyles& styles) {
-    if (flags & IFF_UP) return render(styles.upStyle, "UP");
-    return render(styles.downStyle, "DOWN");
+void appendStateWord(std::string& out, std::uint32_t flags, const ReportStyles& styles,
+                     ColorSupport level) {
+    if (flags & IFF_UP)
+        appendRendered(out, level, styles.upStyle, "UP");
+    else
+        appendRendered(out, level, styles.downStyle, "DOWN");
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "term/color_support.hpp"
 #include "term/styles.hpp"
 
 #include <cstdint>
 #include <string>
 
 // "UP" in upStyle when IFF_UP is set, otherwise "DOWN" in downStyle; carrier plays no part.
-[[nodiscard]] std::string stateWord(std::uint32_t flags, const ReportStyles& styles);
+void appendStateWord(std::string& out, std::uint32_t flags, const ReportStyles& styles,
+                     ColorSupport level);

@@ -4,65 +4,35 @@
 #include "kernel/queries/link.hpp"
 #include "kernel/queries/namespace_id.hpp"
 #include "kernel/queries/route.hpp"
-#include "report/address_lines.hpp"
 #include "report/completeness.hpp"
 #include "report/find_peer.hpp"
+#include "report/link_line.hpp"
+#include "report/listings.hpp"
 #include "report/output.hpp"
-#include "report/printable_name.hpp"
-#include "report/route_lines.hpp"
-#include "report/state_word.hpp"
-#include "term/render.hpp"
+#include "report/veth_lines.hpp"
 
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-// A literal, not a std::string, so that nothing is built (and nothing can throw) before main.
-constexpr char netnsDir[] = "/var/run/netns/";
-
-void printInfoLine(std::string_view text, const ReportStyles& styles, std::string_view name = {}) {
-    print("   ");
-    print(render(styles.infoStyle, text));
-    if (!name.empty()) {
-        print(" ");
-        print(printableName(name));
-    }
-    print("\n");
-}
-
 // Printed while the thread is inside the peer's namespace, so every query answers for it.
 void printFoundBlock(const std::string& entry, const LinkRecord& peer,
-                     const std::vector<LinkRecord>& remoteLinks, const ReportStyles& styles) {
-    print("   ");
-    print(render(styles.infoStyle, "Peer in namespace:"));
-    print(" ");
-    print(printableName(entry));
-    print(" as ");
-    print(printableName(peer.name));
-    print("\n");
-    printAddressLines(6, peer, styles);
+                     const std::vector<LinkRecord>& remoteLinks, const ReportStyles& styles,
+                     ColorSupport level) {
+    printLine(appendPeerLine, entry, peer, styles, level);
+    printAddressLines(6, peer, styles, level);
 
-    printInfoLine("Interfaces in namespace:", styles, entry);
+    printLine(appendInfoLine, "Interfaces in namespace:", entry, styles, level);
     for (const LinkRecord& intf : remoteLinks) {
-        print("     ");
-        print(render(styles.headerStyle, printableName(intf.name)));
-        print(" ");
-        print(stateWord(intf.flags, styles));
-        print("\n");
-        printAddressLines(8, intf, styles);
+        printLine(appendInterfaceLine, intf, styles, level);
+        printAddressLines(8, intf, styles, level);
     }
 
-    auto routes = listIPv4Routes();
-    if (!routes) {
-        noteFailure(Query::Listing, routes.error());
-        return;
-    }
-    if (routes->empty()) return;
-    printInfoLine("Routes in namespace:", styles, entry);
-    for (const RouteRecord& route : *routes)
-        printRouteLine(5, route);
+    const std::vector<RouteRecord> routes = listed(listIPv4Routes());
+    if (routes.empty()) return;
+    printLine(appendInfoLine, "Routes in namespace:", entry, styles, level);
+    printRouteLines(5, routes);
 }
 
 enum class Visit { NotHere, PeerFound };
@@ -70,8 +40,8 @@ enum class Visit { NotHere, PeerFound };
 // One entry: open, enter, look, close, switch back, in that order.
 Result<Visit> visitNamespace(const std::string& entry, const LinkRecord& hostLink,
                              const NamespaceHandle& origNS, const NamespaceScan& scan,
-                             const ReportStyles& styles) {
-    auto scanned = namespaceFromPath(netnsDir + entry, scan);
+                             const ReportStyles& styles, ColorSupport level) {
+    auto scanned = openNamespaceEntry(scan, entry);
     if (!scanned) {
         noteFailure(Query::NamedNamespace, scanned.error());
         return Visit::NotHere;
@@ -86,17 +56,15 @@ Result<Visit> visitNamespace(const std::string& entry, const LinkRecord& hostLin
     }
 
     Visit visit = Visit::NotHere;
-    if (auto remoteLinks = listLinks()) {
-        auto peer =
-            findPeer(*remoteLinks, hostLink, atHome, [&origNS] { return namespaceIdOf(origNS); });
-        if (!peer) {
-            noteFailure(Query::NamespaceId, peer.error());
-        } else if (*peer) {
-            printFoundBlock(entry, **peer, *remoteLinks, styles);
-            visit = Visit::PeerFound;
-        }
-    } else {
-        noteFailure(Query::Listing, remoteLinks.error());
+    // A failed listing holds no peer: findPeer over no links finds none and asks nothing.
+    const std::vector<LinkRecord> remoteLinks = listed(listLinks());
+    auto peer =
+        findPeer(remoteLinks, hostLink, atHome, [&origNS] { return namespaceIdOf(origNS); });
+    if (!peer) {
+        noteFailure(Query::NamespaceId, peer.error());
+    } else if (*peer) {
+        printFoundBlock(entry, **peer, remoteLinks, styles, level);
+        visit = Visit::PeerFound;
     }
 
     (void)closeNamespace(nsHandle);
@@ -107,14 +75,15 @@ Result<Visit> visitNamespace(const std::string& entry, const LinkRecord& hostLin
 // Every entry in byte order until one holds the peer; whether one did. A scan that cannot
 // start could open no entry, so each would be skipped; completeness decides what that costs.
 Result<bool> scanEntries(const std::vector<std::string>& entries, const LinkRecord& hostLink,
-                         const NamespaceHandle& origNS, const ReportStyles& styles) {
+                         const NamespaceHandle& origNS, const ReportStyles& styles,
+                         ColorSupport level) {
     const auto scan = startNamespaceScan(origNS);
     if (!scan) {
         noteFailure(Query::NamedNamespace, scan.error());
         return false;
     }
     for (const std::string& entry : entries) {
-        auto visit = visitNamespace(entry, hostLink, origNS, *scan, styles);
+        auto visit = visitNamespace(entry, hostLink, origNS, *scan, styles, level);
         if (!visit) return std::unexpected(visit.error());
         if (*visit == Visit::PeerFound) return true;
     }
@@ -124,18 +93,23 @@ Result<bool> scanEntries(const std::vector<std::string>& entries, const LinkReco
 } // namespace
 
 Result<void> searchVethPeer(const LinkRecord& hostLink, const NamespaceHandle& origNS,
-                            const ReportStyles& styles) {
-    printInfoLine("Veth interface", styles);
+                            const ReportStyles& styles, ColorSupport level) {
+    // The lines without a name after their text.
+    auto printInfo = [&](std::string_view text) {
+        printLine(appendInfoLine, text, std::string_view{}, styles, level);
+    };
+    printInfo("Veth interface");
     bool peerFound = false;
-    if (auto entries = listNamespaceEntries(netnsDir)) {
+    // A directory that cannot be listed is said in the block, and leaves the report complete.
+    if (auto entries = listNamespaceEntries(namedNamespaceDirectory)) {
         if (!entries->empty()) {
-            auto found = scanEntries(*entries, hostLink, origNS, styles);
+            auto found = scanEntries(*entries, hostLink, origNS, styles, level);
             if (!found) return std::unexpected(found.error());
             peerFound = *found;
         }
     } else {
-        printInfoLine("Could not scan netns dir", styles);
+        printInfo("Could not scan netns dir");
     }
-    if (!peerFound) printInfoLine("Peer not found — may be deleted or hidden", styles);
+    if (!peerFound) printInfo("Peer not found — may be deleted or hidden");
     return {};
 }

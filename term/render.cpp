@@ -2,16 +2,12 @@
 
 #include "term/base_color.hpp"
 
-#include <vector>
-
 namespace {
 
 constexpr std::string_view escape = "\x1b[";
 constexpr std::string_view reset = "\x1b[0m";
 
-std::string normalized(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+void appendNormalized(std::string& out, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\t') {
             out += "    ";
@@ -22,36 +18,53 @@ std::string normalized(std::string_view text) {
             out += text[i];
         }
     }
-    return out;
 }
 
-std::string foregroundParameter(ColorSupport level, std::uint8_t index) {
+void appendForeground(std::string& out, ColorSupport level, std::uint8_t index) {
     if (level == ColorSupport::Basic16) {
         const int base = nearestBaseColor(index);
-        return std::to_string(base < 8 ? 30 + base : 90 + (base - 8));
+        out += std::to_string(base < 8 ? 30 + base : 90 + (base - 8));
+        return;
     }
-    return "38;5;" + std::to_string(index);
+    out += "38;5;";
+    out += std::to_string(index);
 }
 
 } // namespace
 
-std::string renderAt(ColorSupport level, const TextStyle& style, std::string_view text) {
-    std::string body = normalized(text);
-    if (level == ColorSupport::None) return body;
-    std::vector<std::string> parameters;
-    if (style.bold) parameters.emplace_back("1");
-    if (style.faint) parameters.emplace_back("2");
-    if (style.foreground) parameters.push_back(foregroundParameter(level, *style.foreground));
-    if (parameters.empty()) return body;
-
-    std::string out(escape);
-    for (std::size_t i = 0; i < parameters.size(); ++i) {
-        if (i > 0) out += ';';
-        out += parameters[i];
+void appendRendered(std::string& out, ColorSupport level, const TextStyle& style,
+                    std::string_view text) {
+    if (level == ColorSupport::None || (!style.bold && !style.faint && !style.foreground)) {
+        appendNormalized(out, text);
+        return;
+    }
+    out += escape;
+    bool first = true;
+    auto separate = [&] {
+        if (!first) out += ';';
+        first = false;
+    };
+    if (style.bold) {
+        separate();
+        out += '1';
+    }
+    if (style.faint) {
+        separate();
+        out += '2';
+    }
+    if (style.foreground) {
+        separate();
+        appendForeground(out, level, *style.foreground);
     }
     out += 'm';
-    out += body;
+    appendNormalized(out, text);
     out += reset;
+}
+
+std::string renderAt(ColorSupport level, const TextStyle& style, std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    appendRendered(out, level, style, text);
     return out;
 }
 

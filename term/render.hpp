@@ -10,5 +10,9 @@
 [[nodiscard]] std::string renderAt(ColorSupport level, const TextStyle& style,
                                    std::string_view text);
 
+// The same text appended to a line being built.
+void appendRendered(std::string& out, ColorSupport level, const TextStyle& style,
+                    std::string_view text);
+
 // The same at the run's colour level (determined on first use).
 [[nodiscard]] std::string render(const TextStyle& style, std::string_view text);

@@ -1,6 +1,7 @@
 #include "kernel/namespaces/namespace_dir.hpp"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -99,6 +100,63 @@ TEST(ListNamespaceEntries, FileInPlaceOfTheDirectoryFails) {
     auto entries = listNamespaceEntries(directory.slashed() + "netns/");
     ASSERT_FALSE(entries);
     EXPECT_EQ(entries.error().text, "not a directory");
+}
+
+// A scan starts only from a namespace file: the device of origNS is what tells an entry on
+// the namespace file system from any other file, so a handle on some other file system would
+// let any file of that file system pass for a namespace.
+TEST(StartNamespaceScan, OnlyFromAFileOfTheNamespaceFileSystem) {
+    auto current = currentNamespace();
+    ASSERT_TRUE(current) << current.error().text;
+    auto scan = startNamespaceScan(*current);
+    ASSERT_TRUE(scan) << scan.error().text;
+    struct stat status {};
+    ASSERT_EQ(::fstat(current->fd(), &status), 0);
+    EXPECT_EQ(scan->home, (NamespaceIdentity{status.st_dev, status.st_ino}));
+    EXPECT_TRUE(scan->descriptors.valid());
+    EXPECT_EQ(scan->directory, "/var/run/netns/");
+
+    const std::string directory = std::filesystem::temp_directory_path().string();
+    const NamespaceHandle notNamespace(::open(directory.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(notNamespace.fd(), 0) << directory;
+    auto refused = startNamespaceScan(notNamespace);
+    ASSERT_FALSE(refused) << directory << " taken for a namespace file";
+    EXPECT_EQ(refused.error().text, "not a namespace file");
+    EXPECT_EQ(refused.error().kind, FailureKind::WrongFile);
+}
+
+// An entry of the scan's directory that is no namespace file is refused after the O_PATH
+// open, before anything could be opened for reading.
+TEST(OpenNamespaceEntry, AnOrdinaryFileIsNoNamespace) {
+    ScratchDirectory directory;
+    directory.touch("blue");
+    auto current = currentNamespace();
+    ASSERT_TRUE(current) << current.error().text;
+    const std::string slashed = directory.slashed();
+    auto scan = startNamespaceScan(*current, slashed);
+    ASSERT_TRUE(scan) << scan.error().text;
+    auto refused = openNamespaceEntry(*scan, "blue");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, FailureKind::WrongFile);
+    auto missing = openNamespaceEntry(*scan, "red");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().text, "no such file or directory");
+}
+
+// The entry's path is the scan's directory and its name: a link there to the starting
+// namespace's own file opens that namespace.
+TEST(OpenNamespaceEntry, ALinkToANamespaceFileOpensThatNamespace) {
+    ScratchDirectory directory;
+    std::filesystem::create_symlink("/proc/thread-self/ns/net", directory.slashed() + "home");
+    auto current = currentNamespace();
+    ASSERT_TRUE(current) << current.error().text;
+    const std::string slashed = directory.slashed();
+    auto scan = startNamespaceScan(*current, slashed);
+    ASSERT_TRUE(scan) << scan.error().text;
+    auto home = openNamespaceEntry(*scan, "home");
+    ASSERT_TRUE(home) << home.error().text;
+    EXPECT_EQ(home->identity, scan->home);
+    EXPECT_GE(home->handle.fd(), 0);
 }
 
 } // namespace
