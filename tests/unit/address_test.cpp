@@ -97,11 +97,10 @@ TEST(DecodeAddress, MalformedPayloadsAreInvalidArgument) {
     const std::pair<const char*, ByteVector> cases[] = {
         {"empty payload", {}},
         {"payload shorter than ifaddrmsg", firstBytes(good, 7)},
-        {"attribute length 2", with16At(good, firstAttribute, 2)},
+        // The walk's bounds are tabled in attributes_test.cpp; this one shows that the
+        // attributes after the header go through it.
         {"attribute length past the end",
          with16At(good, firstAttribute, static_cast<std::uint16_t>(good.size()))},
-        {"payload cut inside its last attribute", truncated(good, 4)},
-        {"three trailing bytes", withTrailing(good, bytes({0, 0, 0}))},
         {"IFA_ADDRESS of three bytes",
          concat({ifaddr(AF_INET, 24, 2), attr(IFA_ADDRESS, bytes({10, 0, 0}))})},
         {"IFA_LOCAL of five bytes",

@@ -195,7 +195,6 @@ TEST(DecodeLink, NegativeNamespaceIdReadAsSigned) {
 TEST(DecodeLink, MalformedPayloadsAreInvalidArgument) {
     const VethFixture veth;
     const ByteVector good = veth.payload();
-    const std::size_t firstAttribute = 16;
     const std::size_t linkInfo = veth.linkInfoOffset();
     const std::size_t kind = linkInfo + 4; // IFLA_INFO_KIND, first inside IFLA_LINKINFO
     const std::size_t last = veth.netnsidOffset();
@@ -204,11 +203,9 @@ TEST(DecodeLink, MalformedPayloadsAreInvalidArgument) {
     const std::pair<const char*, ByteVector> cases[] = {
         {"empty payload", {}},
         {"payload shorter than ifinfomsg", firstBytes(good, 15)},
-        {"attribute length 0", with16At(good, firstAttribute, 0)},
-        {"attribute length 3", with16At(good, firstAttribute, 3)},
+        // The walk's bounds are tabled in attributes_test.cpp; this one shows that the
+        // attributes after the header go through it.
         {"last attribute length past the end", with16At(good, last, 12)},
-        {"payload cut inside its last attribute", truncated(good, 2)},
-        {"two trailing bytes after the last attribute", withTrailing(good, bytes({0, 0}))},
         {"IFLA_INFO_KIND length 2", with16At(good, kind, 2)},
         // Still inside the payload, but past the end of the IFLA_LINKINFO that holds it.
         {"IFLA_INFO_KIND past the end of IFLA_LINKINFO",

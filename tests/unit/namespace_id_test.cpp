@@ -38,9 +38,9 @@ TEST(DecodeNamespaceId, MalformedOrMissingIsInvalidArgument) {
         {"NETNSA_NSID of two bytes", concat({rtgen(), attr(NETNSA_NSID, bytes({3, 0}))})},
         {"empty payload", {}},
         {"payload shorter than rtgenmsg", bytes({0, 0})},
-        {"attribute length 3", with16At(answer(3), 4, 3)},
+        // The walk's bounds are tabled in attributes_test.cpp; this one shows that the
+        // attributes after the header go through it.
         {"attribute length past the end", with16At(answer(3), 4, 12)},
-        {"payload cut inside the attribute", truncated(answer(3), 1)},
     };
     for (const auto& [what, payload] : cases) {
         auto id = decodeNamespaceId(view(payload));

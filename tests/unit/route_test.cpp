@@ -156,12 +156,10 @@ TEST(DecodeRoute, MalformedPayloadsAreInvalidArgument) {
     const std::pair<const char*, ByteVector> cases[] = {
         {"empty payload", {}},
         {"payload shorter than rtmsg", firstBytes(good, 11)},
-        {"attribute length 0", with16At(good, firstAttribute, 0)},
-        {"attribute length 3", with16At(good, firstAttribute, 3)},
+        // The walk's bounds are tabled in attributes_test.cpp; this one shows that the
+        // attributes after the header go through it.
         {"attribute length past the end",
          with16At(good, firstAttribute, static_cast<std::uint16_t>(good.size()))},
-        {"payload cut inside its last attribute", truncated(good, 1)},
-        {"two trailing bytes", withTrailing(good, bytes({0, 0}))},
         {"RTA_DST of three bytes", concat({rtm(mainTable(8)), attr(RTA_DST, bytes({10, 0, 0}))})},
         {"RTA_GATEWAY of sixteen bytes",
          concat({rtm(mainTable(0)), attr(RTA_GATEWAY, ByteVector(16))})},
