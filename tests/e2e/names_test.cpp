@@ -82,42 +82,45 @@ TEST_P(MisleadingNames, PrintByteForByteAsTheEscapingRuleSays) {
 INSTANTIATE_TEST_SUITE_P(
     PlainAndColoured, MisleadingNames,
     testing::Values(
-        ReportCase{"Plain", kMisleadingNames, plainEnv,
-                   "lo   65536 DOWN\n"
-                   "\n" +
-                       kHost +
-                       "  02:00:00:00:00:01 1500 UP\n"
-                       "   10.8.0.1/24\n"
-                       "   Veth interface\n"
-                       "   Peer in namespace: " +
-                       kNamespace + " as " + kPeer +
-                       "\n"
-                       "      10.8.0.2/24\n"
-                       "   Interfaces in namespace: " +
-                       kNamespace +
-                       "\n"
-                       "     lo DOWN\n"
-                       "     " +
-                       kPeer +
-                       " UP\n"
-                       "        10.8.0.2/24\n"
-                       "   Routes in namespace: " +
-                       kNamespace +
-                       "\n"
-                       "     10.8.0.0/24  dev " +
-                       kPeer +
-                       "\n"
-                       "\n"
-                       "Routes in main namespace:\n"
-                       "  10.8.0.0/24  dev " +
-                       kHost +
-                       "\n"
-                       "\n"},
+        ReportCase{.name = "Plain",
+                   .run = {.setup = kMisleadingNames, .env = plainEnv},
+                   .expectedOut = "lo   65536 DOWN\n"
+                                  "\n" +
+                                  kHost +
+                                  "  02:00:00:00:00:01 1500 UP\n"
+                                  "   10.8.0.1/24\n"
+                                  "   Veth interface\n"
+                                  "   Peer in namespace: " +
+                                  kNamespace + " as " + kPeer +
+                                  "\n"
+                                  "      10.8.0.2/24\n"
+                                  "   Interfaces in namespace: " +
+                                  kNamespace +
+                                  "\n"
+                                  "     lo DOWN\n"
+                                  "     " +
+                                  kPeer +
+                                  " UP\n"
+                                  "        10.8.0.2/24\n"
+                                  "   Routes in namespace: " +
+                                  kNamespace +
+                                  "\n"
+                                  "     10.8.0.0/24  dev " +
+                                  kPeer +
+                                  "\n"
+                                  "\n"
+                                  "Routes in main namespace:\n"
+                                  "  10.8.0.0/24  dev " +
+                                  kHost +
+                                  "\n"
+                                  "\n"},
         ReportCase{
-            "Basic16", kMisleadingNames, basic16Env,
-            "\x1b[1;94mlo\x1b[0m \x1b[2m \x1b[0m\x1b[2m 65536\x1b[0m \x1b[91mDOWN\x1b[0m\n"
-            "\n"
-            "\x1b[1;94m" +
+            .name = "Basic16",
+            .run = {.setup = kMisleadingNames, .env = basic16Env},
+            .expectedOut =
+                "\x1b[1;94mlo\x1b[0m \x1b[2m \x1b[0m\x1b[2m 65536\x1b[0m \x1b[91mDOWN\x1b[0m\n"
+                "\n"
+                "\x1b[1;94m" +
                 kHost +
                 "\x1b[0m \x1b[2m 02:00:00:00:00:01\x1b[0m\x1b[2m 1500\x1b[0m \x1b[92mUP\x1b[0m\n"
                 "   \x1b[91m10.8.0.1/24\x1b[0m\n"
@@ -159,8 +162,8 @@ TEST_F(InvisibleCharactersInNames, PrintEscapedInEveryLineThatShowsAName) {
     const std::string host = "a\\xe2\\x80\\x8bb";
     const std::string peer = "p\\xe2\\x80\\x8f\\xe2\\x80\\xa8";
     const std::string ns = "n\\xef\\xbb\\xbf\\xf3\\xa0\\x81\\x81";
-    expectReport(ReportCase{"Invisible",
-                            R"(
+    expectReport(ReportCase{.name = "Invisible",
+                            .run = {.setup = R"(
 set -e
 ns=$(printf 'n\357\273\277\363\240\201\201')
 host=$(printf 'a\342\200\213b')
@@ -172,37 +175,37 @@ ip addr add 10.9.0.1/24 dev "$host"
 ip -n "$ns" addr add 10.9.0.2/24 dev "$peer"
 ip -n "$ns" link set "$peer" up
 )",
-                            plainEnv,
-                            "lo   65536 DOWN\n"
-                            "\n" +
-                                host +
-                                "  02:00:00:00:00:01 1500 UP\n"
-                                "   10.9.0.1/24\n"
-                                "   Veth interface\n"
-                                "   Peer in namespace: " +
-                                ns + " as " + peer +
-                                "\n"
-                                "      10.9.0.2/24\n"
-                                "   Interfaces in namespace: " +
-                                ns +
-                                "\n"
-                                "     lo DOWN\n"
-                                "     " +
-                                peer +
-                                " UP\n"
-                                "        10.9.0.2/24\n"
-                                "   Routes in namespace: " +
-                                ns +
-                                "\n"
-                                "     10.9.0.0/24  dev " +
-                                peer +
-                                "\n"
-                                "\n"
-                                "Routes in main namespace:\n"
-                                "  10.9.0.0/24  dev " +
-                                host +
-                                "\n"
-                                "\n"});
+                                    .env = plainEnv},
+                            .expectedOut = "lo   65536 DOWN\n"
+                                           "\n" +
+                                           host +
+                                           "  02:00:00:00:00:01 1500 UP\n"
+                                           "   10.9.0.1/24\n"
+                                           "   Veth interface\n"
+                                           "   Peer in namespace: " +
+                                           ns + " as " + peer +
+                                           "\n"
+                                           "      10.9.0.2/24\n"
+                                           "   Interfaces in namespace: " +
+                                           ns +
+                                           "\n"
+                                           "     lo DOWN\n"
+                                           "     " +
+                                           peer +
+                                           " UP\n"
+                                           "        10.9.0.2/24\n"
+                                           "   Routes in namespace: " +
+                                           ns +
+                                           "\n"
+                                           "     10.9.0.0/24  dev " +
+                                           peer +
+                                           "\n"
+                                           "\n"
+                                           "Routes in main namespace:\n"
+                                           "  10.9.0.0/24  dev " +
+                                           host +
+                                           "\n"
+                                           "\n"});
 }
 
 namespace {
@@ -276,10 +279,12 @@ TEST_P(InvisibleAndBlankNames, PrintEscapedWithTheirMarksKeptOnlyOnLetters) {
 
 INSTANTIATE_TEST_SUITE_P(
     PlainAndColoured, InvisibleAndBlankNames,
-    testing::Values(ReportCase{"Plain", kInvisibleAndBlankNames, plainEnv,
-                               vethPairReport(kInvisibleAndBlankPrinted, false)},
-                    ReportCase{"Basic16", kInvisibleAndBlankNames, basic16Env,
-                               vethPairReport(kInvisibleAndBlankPrinted, true)}),
+    testing::Values(ReportCase{.name = "Plain",
+                               .run = {.setup = kInvisibleAndBlankNames, .env = plainEnv},
+                               .expectedOut = vethPairReport(kInvisibleAndBlankPrinted, false)},
+                    ReportCase{.name = "Basic16",
+                               .run = {.setup = kInvisibleAndBlankNames, .env = basic16Env},
+                               .expectedOut = vethPairReport(kInvisibleAndBlankPrinted, true)}),
     reportCaseName);
 
 } // namespace

@@ -9,20 +9,15 @@
 #include <string>
 #include <vector>
 
+// Filled by designated initialisers, the run's fields too ({.name = ..., .run = {.setup =
+// ...}, .expectedOut = ...}). A wrapper's program is named bare ("strace") and found on the
+// machine when the case runs; the report must end within the run's time, so a named pipe
+// among the entries must not hold it up.
 struct ReportCase {
-    std::string name;
-    std::string setup;
-    // What the case adds to the harness's defaults (SandboxRun::env).
-    std::vector<std::string> env = {};
-    std::string expectedOut;
+    std::string name{};
+    SandboxRun run{};
+    std::string expectedOut{};
     int expectedStatus = 0;
-    // Its program is named bare ("strace") and found on the machine when the case runs.
-    std::vector<std::string> wrapper = {};
-    bool pty = false;
-    // The report must end promptly; a named pipe among the entries must not hold it up.
-    int timeoutSeconds = kRunSeconds;
-    bool toolPath = true;  // SandboxRun::toolPath
-    bool leakCheck = true; // SandboxRun::leakCheck
     // Making tun and tap devices opens /dev/net/tun, which only root may open on many machines.
     bool needsTun = false;
 };
@@ -45,16 +40,9 @@ inline std::string reportCaseName(const testing::TestParamInfo<ReportCase>& info
 
 inline void expectReport(const ReportCase& reportCase) {
     if (reportCase.needsTun) REQUIRE_MACHINE(tunMissing());
-    SandboxRun run;
-    run.setup = reportCase.setup;
-    run.env = reportCase.env;
-    run.toolPath = reportCase.toolPath;
-    run.leakCheck = reportCase.leakCheck;
-    run.wrapper = reportCase.wrapper;
+    SandboxRun run = reportCase.run;
     REQUIRE_PROGRAM_OF(run.wrapper);
-    run.pty = reportCase.pty;
     if (run.pty) REQUIRE_MACHINE(ptyMissing());
-    run.timeoutSeconds = reportCase.timeoutSeconds;
     const SandboxResult result = runInSandbox(run);
     ASSERT_TRUE(result.ready) << describe(result);
     expectRun(result, reportCase.expectedOut, reportCase.expectedStatus);

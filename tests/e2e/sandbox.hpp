@@ -25,15 +25,16 @@ inline constexpr int kRunSeconds = 60;
 // The PATH the tool gets unless a case says otherwise.
 inline constexpr const char* kToolPath = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
 
-// One case: a shell script that builds the topology, then one run of the tool.
+// One case: a shell script that builds the topology, then one run of the tool. Every field
+// has its default, so that a case names only what differs ({.setup = ..., .pty = true}).
 struct SandboxRun {
     // Run by /bin/sh -c inside the fresh namespaces before the tool; its output is diagnostics.
-    std::string setup;
+    std::string setup{};
     // What the case adds to the tool's environment ("NAME=value"). In front of it come the
     // harness's defaults: kToolPath, then ASAN_OPTIONS=detect_leaks=0 when leakCheck is off; a
     // default whose variable the case sets itself is left out. Nothing is inherited except
     // that ASAN_OPTIONS and UBSAN_OPTIONS of the test process are put in front of the tool's.
-    std::vector<std::string> env;
+    std::vector<std::string> env{};
     // Off for a case whose tool gets no PATH, only env.
     bool toolPath = true;
     // Off where LeakSanitizer cannot run: under ptrace (it cannot stop the world there) or
@@ -46,10 +47,10 @@ struct SandboxRun {
     // The binary starts with SIGPIPE ignored instead of its default disposition.
     bool sigpipeIgnored = false;
     // Put in front of the binary, e.g. strace with fault injection.
-    std::vector<std::string> wrapper;
+    std::vector<std::string> wrapper{};
     std::string binary = netinvBinary();
     // Arguments after the binary (the tool ignores them; the harness's own checks use them).
-    std::vector<std::string> args;
+    std::vector<std::string> args{};
     // From the exec of the binary (or its wrapper); the setup before has its own allowance.
     int timeoutSeconds = kRunSeconds;
 };
