@@ -6,6 +6,7 @@ namespace {
 
 // Process-wide because any printer at any depth may lose lines, and only the exit status
 // reads the mark: a parameter through every printer would carry one bit past all of them.
+// The tool runs one thread by design, so nothing guards it.
 bool incomplete = false;
 
 // The tool, the system or the kernel ran out of descriptors, memory or buffers: what could not

@@ -13,16 +13,10 @@
 namespace {
 
 // Process-wide, like the descriptor they stand for: every printer at any depth writes to
-// standard output, and a failure of it holds for the rest of the run.
-std::string& pending() {
-    static std::string buffer;
-    return buffer;
-}
-
-bool& failed() {
-    static bool flag = false;
-    return flag;
-}
+// standard output, and a failure of it holds for the rest of the run. The tool runs one
+// thread by design, so nothing guards them.
+std::string pending;
+bool failed = false;
 
 // Waits until `fd` takes more bytes. Zero when it does, or when the next write will tell
 // what is wrong with it (hang-up, error, not open); else the poll's error number.
@@ -59,28 +53,27 @@ int writeWhole(int fd, std::string_view bytes) noexcept {
 } // namespace
 
 void print(std::string_view piece) {
-    if (!failed()) pending().append(piece);
+    if (!failed) pending.append(piece);
 }
 
 std::string* pendingOutput() {
-    return failed() ? nullptr : &pending();
+    return failed ? nullptr : &pending;
 }
 
 void flushOutput() noexcept {
-    std::string& buffer = pending();
-    if (!failed())
-        if (const int error = writeWhole(STDOUT_FILENO, buffer); error != 0)
+    if (!failed)
+        if (const int error = writeWhole(STDOUT_FILENO, pending); error != 0)
             noteOutputFailure(error);
-    buffer.clear();
+    pending.clear();
 }
 
 bool outputFailed() {
-    return failed();
+    return failed;
 }
 
 void noteOutputFailure(int errorNumber) noexcept {
-    if (failed()) return;
-    failed() = true;
+    if (failed) return;
+    failed = true;
     char line[256];
     std::size_t length = 0;
     auto append = [&](std::string_view piece) {

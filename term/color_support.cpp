@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -37,6 +38,10 @@ ColorSupport terminalLevel(const ColorEnvironment& env, bool stdoutIsTerminal) {
     return ColorSupport::None;
 }
 
+// Process-wide: standard output has one colour level for the whole run, and every line
+// asks it; determined on first use. The tool runs one thread by design, so nothing guards it.
+std::optional<ColorSupport> level;
+
 std::string_view variable(const char* name) {
     const char* value = std::getenv(name);
     return value == nullptr ? std::string_view{} : std::string_view{value};
@@ -68,8 +73,6 @@ ColorSupport detectColorSupport() {
 }
 
 ColorSupport colorSupport() {
-    // Process-wide: standard output has one colour level for the whole run, and every
-    // rendering asks it. A function-local static is initialised once, on first use.
-    static const ColorSupport level = detectColorSupport();
-    return level;
+    if (!level) level = detectColorSupport();
+    return *level;
 }

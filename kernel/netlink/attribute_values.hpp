@@ -9,7 +9,10 @@
 #include <optional>
 
 // Typed readers for attribute values: the size is checked, then the bytes are copied.
-// A value too short for its type is malformed, as the kernel never sends one.
+// A value too short for its type is malformed, as the kernel never sends one. A number is
+// read from the front of a longer value, as the kernel's own readers of such attributes do;
+// an address is taken only at its exact size, since the size tells the family: sixteen
+// bytes are an IPv6 address, whose first four would show an address that is none.
 
 [[nodiscard]] inline Result<std::uint32_t> readU32Attribute(Bytes value) {
     auto number = readValue<std::uint32_t>(value);

@@ -17,12 +17,13 @@ namespace {
 constexpr std::chrono::seconds ioLimit{60};
 
 // Process-wide, because every query of the run shares them and each opens a socket of its
-// own. The sequence counter: each request gets a number no earlier reply on this thread
+// own. The sequence counter: each request gets a number no earlier reply of the run
 // carries. The receive room: it starts at what every reply on most hosts fits in and grows
 // when a datagram is longer (a link with many virtual functions or alternative names makes a
 // message of more than 64 KiB), so that only the first query to meet one pays for asking
 // again. The before-query hook: set once by the report, which owns the output the exchange
-// must not hold back while it waits on the kernel.
+// must not hold back while it waits on the kernel. The tool runs one thread by design, so
+// nothing guards them.
 std::uint32_t sequenceCounter = 0;
 std::size_t receiveRoom = 65536;
 BeforeQueryHook beforeQuery = nullptr;

@@ -40,6 +40,11 @@ Result<void> takeDatagram(Bytes datagram, std::uint32_t senderPortId, const Repl
         const nlmsghdr& header = message->header;
         const Bytes payload = message->payload;
 
+        // The socket is fresh and carries this one request, so every message on it answers
+        // it: another sequence number can only be a fault of the exchange, after which no
+        // message can be trusted, and the query fails. A message for another port id is not
+        // addressed to this socket (the kernel stamps each reply with the requester's port
+        // id); it tells nothing about this request and is passed over.
         if (header.nlmsg_seq != rules.sequence)
             return fail("Wrong Seq nr " + std::to_string(header.nlmsg_seq) + ", expected " +
                         std::to_string(rules.sequence));
