@@ -13,10 +13,11 @@
 namespace {
 
 // Process-wide, like the descriptor they stand for: every printer at any depth writes to
-// standard output, and a failure of it holds for the rest of the run. The tool runs one
-// thread by design, so nothing guards them.
+// standard output, and a failure of it holds for the rest of the run. The line buffer goes
+// with them (see printLine). The tool runs one thread by design, so nothing guards them.
 std::string pending;
 bool failed = false;
+std::string line;
 
 // Waits until `fd` takes more bytes. Zero when it does, or when the next write will tell
 // what is wrong with it (hang-up, error, not open); else the poll's error number.
@@ -56,8 +57,20 @@ void print(std::string_view piece) {
     if (!failed) pending.append(piece);
 }
 
-std::string* pendingOutput() {
-    return failed ? nullptr : &pending;
+std::string* lineBuffer() {
+    if (failed) return nullptr;
+    line.clear();
+    return &line;
+}
+
+void printLineBuffer() {
+    // Every query sends what is pending first, so a line printed after one (a route line
+    // after its device lookup) starts an empty buffer: it takes the line's place instead of
+    // a copy, and the line buffer takes over its room.
+    if (pending.empty())
+        pending.swap(line);
+    else
+        pending.append(line);
 }
 
 void flushOutput() noexcept {

@@ -7,13 +7,21 @@
 // the end, so a reader sees each stretch as soon as the tool may wait.
 void print(std::string_view piece);
 
-// The buffer that print appends to, or null once the output has failed for good.
-[[nodiscard]] std::string* pendingOutput();
+// The buffer a line is built in, emptied; null once the output has failed for good.
+[[nodiscard]] std::string* lineBuffer();
+
+// Adds the line built in that buffer to what is pending.
+void printLineBuffer();
 
 // Prints a line that `append` (one of the report's line functions: the string it appends
-// to, then `args`) builds straight into the buffer, so the line is never copied on its way.
+// to, then `args`) builds. The line is built whole before it joins what is pending, so that
+// memory running out while it is built leaves none of it; its buffer is kept from line to
+// line, so that building one allocates nothing once the buffer has grown to the longest.
 template <class Append, class... Args> void printLine(Append append, const Args&... args) {
-    if (std::string* out = pendingOutput()) append(*out, args...);
+    if (std::string* line = lineBuffer()) {
+        append(*line, args...);
+        printLineBuffer();
+    }
 }
 
 // Writes out every byte gathered so far: a descriptor that would block is waited on until
