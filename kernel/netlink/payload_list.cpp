@@ -6,8 +6,12 @@
 
 namespace {
 
-// The largest buffer given back so far, waiting for the next list on this thread.
-thread_local PayloadList::Storage spare;
+// The largest buffer given back so far, waiting for the next list. Process-wide, since a run
+// is one thread by design. Not thread_local: the C library registers the destructor of a
+// thread-local object when it is first touched, inside a query, and where memory has run out
+// it aborts the process there instead of failing the allocation. Constant-initialised, so
+// nothing runs for it before main but the registration of its destructor.
+constinit PayloadList::Storage spare;
 
 } // namespace
 

@@ -13,7 +13,7 @@
 // The payloads of one exchange, in the order received, kept in one contiguous buffer. The
 // exchange receives each datagram straight into that buffer, so a payload is recorded where
 // it already lies rather than copied; payloads from elsewhere (a test's bytes) are copied in.
-// The buffer of a list that goes is kept for the next one on the thread, so the queries of a
+// The buffer of a list that goes is kept for the next one in the run, so the queries of a
 // run reuse one receive buffer instead of allocating and growing one each.
 class PayloadList {
 public:
