@@ -1,3 +1,4 @@
+#include "kernel/allocation_guard.hpp"
 #include "report/output.hpp"
 #include "report/run.hpp"
 #include "report/standard_streams.hpp"
@@ -6,6 +7,7 @@
 
 int main() {
     if (!holdStandardStreams()) return 1;
+    if (!setAsideMemoryForFailures()) return 1;
     try {
         return runReport();
     } catch (const std::bad_alloc&) {
