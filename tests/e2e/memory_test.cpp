@@ -1,10 +1,13 @@
 // Running out of memory: the unsanitized build (a sanitizer reserves far more address space
 // than any limit that would make the tool fail) under a rising RLIMIT_AS, with 600 links
-// whose dump takes a few MiB. Each limit must end in the whole report, or in the links
-// error line with status 1; never in an abort.
+// whose dump takes a few MiB, and under RLIMIT_AS and RLIMIT_DATA page by page from the least
+// that starts the process. Each limit must end in the whole report, or in an error line or a
+// cut report with status 1; never in an abort.
 
+#include "blue_topology.hpp"
 #include "sandbox.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <gmock/gmock.h>
@@ -41,25 +44,35 @@ std::string fullReport() {
     return report + "Routes in main namespace:\n\n";
 }
 
-// $1 the tool. One record per limit, in steps of 512 KiB from 4 MiB (below what the loader
-// needs) to 20 MiB (more than the whole report needs).
-constexpr int kSteps = 33;
-constexpr const char* kSweep = R"sh(
+// One run of the tool ($tool) under one limit ($1: as or data, $2 KiB): a record line, then
+// the run's standard output and standard error.
+constexpr const char* kLimitedRun = R"sh(
 tool=$1
+limited() {
+  prlimit --$1=$(($2 * 1024)) "$tool" >/run/out 2>/run/err
+  status=$?
+  echo "@@run $1 $2 $status $(wc -c </run/out) $(wc -c </run/err)"
+  cat /run/out /run/err
+}
+)sh";
+
+// One record per limit, in steps of 512 KiB from 4 MiB (below what the loader needs) to
+// 20 MiB (more than the whole report needs).
+constexpr int kSteps = 33;
+const std::string kSweep = std::string(kLimitedRun) + R"sh(
 kib=4096
 while [ $kib -le 20480 ]; do
-  prlimit --as=$((kib * 1024)) "$tool" >/run/out 2>/run/err
-  echo "@@run $kib $? $(wc -c </run/out) $(wc -c </run/err)"
-  cat /run/out
+  limited as $kib
   kib=$((kib + 512))
 done
 )sh";
 
 struct LimitRun {
+    std::string limit; // as or data
     int kibibytes = 0;
     int status = -1;
     std::string out;
-    std::size_t errBytes = 0;
+    std::string err;
 };
 
 std::vector<LimitRun> splitRuns(const std::string& text) {
@@ -68,12 +81,17 @@ std::vector<LimitRun> splitRuns(const std::string& text) {
     std::string line;
     while (std::getline(in, line)) {
         LimitRun run;
+        char limit[16] = {};
         std::size_t outBytes = 0;
-        if (std::sscanf(line.c_str(), "@@run %d %d %zu %zu", &run.kibibytes, &run.status, &outBytes,
-                        &run.errBytes) != 4)
+        std::size_t errBytes = 0;
+        if (std::sscanf(line.c_str(), "@@run %15s %d %d %zu %zu", limit, &run.kibibytes,
+                        &run.status, &outBytes, &errBytes) != 5)
             continue;
+        run.limit = limit;
         run.out.resize(outBytes);
         in.read(run.out.data(), static_cast<std::streamsize>(outBytes));
+        run.err.resize(errBytes);
+        in.read(run.err.data(), static_cast<std::streamsize>(errBytes));
         runs.push_back(std::move(run));
     }
     return runs;
@@ -111,7 +129,7 @@ TEST_F(OutOfMemory, EveryLimitGivesTheReportOrTheErrorLineAndNeverAborts) {
             EXPECT_EQ(run.out, "");
             continue;
         }
-        EXPECT_EQ(run.errBytes, 0u);
+        EXPECT_EQ(run.err, "");
         if (run.status == 1) {
             EXPECT_EQ(run.out, "Error listing links: cannot allocate memory\n");
             ++errorLines;
@@ -125,12 +143,196 @@ TEST_F(OutOfMemory, EveryLimitGivesTheReportOrTheErrorLineAndNeverAborts) {
     EXPECT_GT(wholeReports, 0) << "no limit was enough for the whole report";
 }
 
+// The whole report of the blue topology, every query of a run included.
+const std::string kBlueReport = kBlueHead + kBlueFound +
+                                "\n"
+                                "Routes in main namespace:\n"
+                                "  10.200.1.0/24  dev veth0\n"
+                                "\n";
+
+// The lines a run that lost some may print in place of what it lost.
+const std::string kInPlaceOfLost[] = {"   Could not scan netns dir",
+                                      "   Peer not found \xe2\x80\x94 may be deleted or hidden"};
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// What a run with status 1 may print: the report's lines in its order with some left out (or
+// said to be lost), the last perhaps cut short where memory ran out between two queries
+// (what was pending goes out), or followed by one error line of memory running out.
+bool isCutReport(const std::string& out) {
+    std::vector<std::string> lines = linesOf(out);
+    std::string cut;
+    if (!out.empty() && !out.ends_with('\n')) {
+        cut = lines.back();
+        lines.pop_back();
+    } else if (!lines.empty() && lines.back().starts_with("Error ") &&
+               lines.back().ends_with(": cannot allocate memory")) {
+        lines.pop_back();
+    }
+    const std::vector<std::string> report = linesOf(kBlueReport);
+    std::size_t next = 0;
+    for (const std::string& line : lines) {
+        if (std::ranges::find(kInPlaceOfLost, line) != std::end(kInPlaceOfLost)) continue;
+        while (next < report.size() && report[next] != line)
+            ++next;
+        if (next == report.size()) return false;
+        ++next;
+    }
+    return cut.empty() ||
+           std::any_of(report.begin() + static_cast<std::ptrdiff_t>(next), report.end(),
+                       [&cut](const std::string& line) { return line.starts_with(cut); });
+}
+
+// The whole report and status 0, or an error line or a cut report with status 1, and nothing
+// on standard error but the write-error line; never a signal (a status above 128 is the
+// shell's word for one). Whether the run failed.
+bool expectReportOrCut(const LimitRun& run) {
+    SCOPED_TRACE(run.limit + " " + std::to_string(run.kibibytes) + ", status " +
+                 std::to_string(run.status) + "\n--- stdout ---\n" + run.out.substr(0, 800) +
+                 "\n--- stderr ---\n" + run.err.substr(0, 400));
+    EXPECT_TRUE(run.status == 0 || run.status == 1) << "neither exited with 0 nor with 1";
+    if (run.status == 0) {
+        EXPECT_TRUE(run.out == kBlueReport) << "status 0 without the whole report";
+        EXPECT_EQ(run.err, "");
+        return false;
+    }
+    EXPECT_TRUE(isCutReport(run.out)) << "neither an error line nor a cut report";
+    EXPECT_THAT(run.err, testing::AnyOf("", testing::StartsWith("netinv: write error: ")));
+    EXPECT_EQ(std::ranges::count(run.err, '\n'), run.err.empty() ? 0 : 1);
+    return true;
+}
+
+// For each limit: up from nothing in coarse steps until a run gives the whole report, then in
+// fine steps from the last coarse one that could not start the process to the first that
+// gives the whole report, fine enough that no window between the loader's need and the
+// report's is stepped over (the address space holds the mapped files as well, so its
+// windows are wider).
+struct SweptLimit {
+    std::string name; // prlimit's
+    int coarse;       // KiB
+    int fine;         // KiB
+};
+const SweptLimit kSweptLimits[] = {{"as", 64, 8}, {"data", 32, 4}};
+
+std::string stepSweep() {
+    std::string specs;
+    for (const SweptLimit& limit : kSweptLimits)
+        specs += " " + limit.name + ":" + std::to_string(limit.coarse) + ":" +
+                 std::to_string(limit.fine);
+    return std::string(kLimitedRun) + "for spec in" + specs + R"sh(; do
+  limit=${spec%%:*} steps=${spec#*:}
+  coarse=${steps%:*} fine=${steps#*:}
+  kib=0 unstarted=0
+  while :; do
+    kib=$((kib + coarse))
+    limited $limit $kib
+    [ $status = 127 ] && unstarted=$kib
+    [ $status = 0 ] || [ $kib -ge 65536 ] && break
+  done
+  at=$unstarted
+  while [ $at -lt $kib ]; do
+    limited $limit $at
+    [ $status = 0 ] && break
+    at=$((at + fine))
+  done
+done
+)sh";
+}
+
+TEST_F(OutOfMemory, EveryStepOfEitherLimitGivesTheReportOrAnErrorAndNeverASignal) {
+    if (::access(NETINV_PLAIN_BINARY, X_OK) != 0)
+        GTEST_SKIP() << "the unsanitized build is out of reach: " << NETINV_PLAIN_BINARY;
+    SandboxRun sandbox;
+    sandbox.binary = "/bin/sh";
+    sandbox.args = {"-c", stepSweep(), "sweep", NETINV_PLAIN_BINARY};
+    sandbox.setup = kBlueTopology;
+    sandbox.timeoutSeconds = 200;
+    const SandboxResult result = runInSandbox(sandbox);
+    ASSERT_TRUE(result.ready);
+    ASSERT_FALSE(result.timedOut);
+    ASSERT_EQ(result.exitStatus, 0) << describe(result).substr(0, 2000);
+
+    const std::vector<LimitRun> runs = splitRuns(result.out);
+    for (const auto& [limit, coarse, fine] : kSweptLimits) {
+        SCOPED_TRACE("RLIMIT_" + limit);
+        // The least limit that starts the process: below it the loader could not map what it
+        // needs (status 127, its own complaint on standard error).
+        int start = 0;
+        int whole = 0;
+        std::vector<int> stepped;
+        for (const LimitRun& run : runs) {
+            if (run.limit != limit) continue;
+            stepped.push_back(run.kibibytes);
+            if (run.status == 127) start = std::max(start, run.kibibytes + fine);
+            if (run.status == 0 && (whole == 0 || run.kibibytes < whole)) whole = run.kibibytes;
+        }
+        ASSERT_GT(whole, 0) << "no limit gave the whole report";
+        ASSERT_GT(start, fine) << "no limit was too small to start the process";
+        std::ranges::sort(stepped);
+        for (int kib = start; kib < whole; kib += fine)
+            EXPECT_TRUE(std::ranges::binary_search(stepped, kib)) << kib << " KiB not tried";
+
+        int failed = 0;
+        for (const LimitRun& run : runs)
+            if (run.limit == limit && run.kibibytes >= start) failed += expectReportOrCut(run);
+        EXPECT_GT(failed, 0) << "no limit made the run fail";
+    }
+}
+
 // The library preloaded into the unsanitized tool that makes every allocation fail from a
 // chosen write to standard output on: NETINV_E2E_REFUSE_ALLOCATIONS when set, else the one
 // built beside the tests.
 std::string refuseAllocations() {
     const char* overridden = std::getenv("NETINV_E2E_REFUSE_ALLOCATIONS");
     return overridden != nullptr && *overridden != '\0' ? overridden : NETINV_REFUSE_ALLOCATIONS;
+}
+
+// $1 the tool, $2 the library. Allocations refused from the first on, then from the second
+// on, and so on until a run makes fewer allocations than it would have refused: every
+// allocation of a run is once the one where memory runs out, those the C library makes for
+// itself included.
+constexpr const char* kEveryAllocation = R"sh(
+tool=$1 library=$2
+n=1
+while [ $n -le 10000 ]; do
+  LD_PRELOAD=$library NETINV_REFUSE_FROM=$n NETINV_REFUSE_MARK=/run/mark "$tool" >/run/out 2>/run/err
+  status=$?
+  echo "@@run allocation $n $status $(wc -c </run/out) $(wc -c </run/err)"
+  cat /run/out /run/err
+  mark=$(cat /run/mark 2>/dev/null)
+  rm -f /run/mark
+  [ "$mark" = "refused 0 allocations" ] && exit 0
+  n=$((n + 1))
+done
+exit 1
+)sh";
+
+TEST_F(OutOfMemory, EveryAllocationThatFailsFirstGivesAnErrorOrACutReportAndNeverASignal) {
+    for (const std::string& file : {netinvPlainBinary(), refuseAllocations()})
+        if (::access(file.c_str(), R_OK) != 0) GTEST_SKIP() << "out of reach: " << file;
+    SandboxRun sandbox;
+    sandbox.binary = "/bin/sh";
+    sandbox.args = {"-c", kEveryAllocation, "sweep", netinvPlainBinary(), refuseAllocations()};
+    sandbox.setup = kBlueTopology;
+    sandbox.timeoutSeconds = 200;
+    const SandboxResult result = runInSandbox(sandbox);
+    ASSERT_TRUE(result.ready);
+    ASSERT_EQ(result.exitStatus, 0) << "no run made fewer allocations than refused\n"
+                                    << describe(result).substr(0, 2000);
+
+    const std::vector<LimitRun> runs = splitRuns(result.out);
+    ASSERT_GE(runs.size(), 2u) << result.out.substr(0, 2000);
+    int failed = 0;
+    for (const LimitRun& run : runs)
+        failed += expectReportOrCut(run);
+    EXPECT_GT(failed, 0) << "no refused allocation made the run fail";
+    EXPECT_EQ(runs.back().status, 0) << "the run that was refused nothing did not succeed";
 }
 
 // $0 the tool, $1 the library, $2 when allocations start failing, $3 where standard output
