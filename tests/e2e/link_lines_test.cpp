@@ -12,6 +12,14 @@ namespace {
 
 class LinkLines : public SandboxTestWithParam<ReportCase> {};
 
+// The setup, then a check that `link` has no carrier: it is up and not running (iproute2
+// says NO-CARRIER) and its lower layer is not up either (no LOWER_UP).
+std::string withoutCarrier(const std::string& setup, const std::string& link) {
+    const std::string show = "ip -o link show dev " + link;
+    return setup + " && { " + show + " | grep -q '[<,]NO-CARRIER[,>]' && ! " + show +
+           " | grep -q LOWER_UP; } || { echo '" + link + " has a carrier:'; " + show + "; false; }";
+}
+
 TEST_P(LinkLines, PrintsEachLinkThenTheRouteHeading) {
     ReportCase c = GetParam();
     // The tool gets an empty environment.
@@ -47,8 +55,9 @@ const ReportCase kLinkCases[] = {
                     "\n"},
     // A bridge without ports has no carrier; only the administrative flag counts.
     {.name = "UpWithoutCarrierReadsUp",
-     .run = {.setup =
-                 "ip link add br0 address 02:00:00:00:00:10 type bridge && ip link set br0 up"},
+     .run = {.setup = withoutCarrier(
+                 "ip link add br0 address 02:00:00:00:00:10 type bridge && ip link set br0 up",
+                 "br0")},
      .expectedOut = "lo   65536 DOWN\n"
                     "\n"
                     "br0  02:00:00:00:00:10 1500 UP\n"
@@ -99,7 +108,7 @@ const ReportCase kLinkCases[] = {
      .needsTun = true},
     // Nothing holds the tun device open, so it has no carrier.
     {.name = "TunUpWithoutCarrierReadsUp",
-     .run = {.setup = "ip tuntap add mode tun tun0 && ip link set tun0 up"},
+     .run = {.setup = withoutCarrier("ip tuntap add mode tun tun0 && ip link set tun0 up", "tun0")},
      .expectedOut = "lo   65536 DOWN\n"
                     "\n"
                     "tun0   1500 UP\n"
@@ -143,9 +152,9 @@ const ReportCase kVethCases[] = {
                     "\n"},
     // v0 is up while its peer is down: no carrier, and still UP.
     {.name = "VethUpWithoutCarrierReadsUp",
-     .run = {.setup = "ip link add v0 address 02:00:00:00:00:01 type veth peer name v1 address "
-                      "02:00:00:00:00:02"
-                      " && ip link set v0 up"},
+     .run = {.setup = withoutCarrier("ip link add v0 address 02:00:00:00:00:01 type veth peer "
+                                     "name v1 address 02:00:00:00:00:02 && ip link set v0 up",
+                                     "v0")},
      .expectedOut = "lo   65536 DOWN\n"
                     "\n"
                     "v1  02:00:00:00:00:02 1500 DOWN\n"
