@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <linux/close_range.h>
 #include <poll.h>
 #include <pty.h>
@@ -13,6 +14,7 @@
 #include <signal.h>
 #include <string_view>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -64,6 +66,19 @@ bool makePipe(Pipe& pipe, std::string& error) {
     return true;
 }
 
+// The machine's shared scratch directories. Each case gets its own, empty, in their place, so
+// that nothing a case or its programs make there (valgrind's pipes, say) meets another
+// suite's.
+constexpr const char* kScratchDirectories[] = {"/tmp", "/var/tmp", "/dev/shm"};
+
+// An entry of a scratch directory that the case's programs live under (the build tree, or
+// the copy an unprivileged rerun makes): bound from the machine's into the case's own.
+struct Exposed {
+    std::string directory; // one of kScratchDirectories
+    std::string name;      // the entry, relative to it
+    std::string path;      // directory/name
+};
+
 // Everything the child needs, prepared before the fork so that the child only makes
 // system calls.
 struct ChildPlan {
@@ -74,6 +89,7 @@ struct ChildPlan {
     std::vector<char*> envp;
     std::string uidMap;
     std::string gidMap;
+    std::vector<Exposed> exposed;
     bool root = false;
     bool sigpipeIgnored = false;
     int devNull = -1;
@@ -117,6 +133,35 @@ bool writeFile(const char* path, std::string_view text) {
     return ok;
 }
 
+// Where `entry` is bound in the case's scratch directory: a directory or a file, as the
+// machine's entry is (looked up from the working directory, the machine's directory).
+bool makeMountPoint(const Exposed& entry) {
+    struct stat kind {};
+    if (::stat(entry.name.c_str(), &kind) != 0) return false;
+    if (S_ISDIR(kind.st_mode)) return ::mkdir(entry.path.c_str(), 0755) == 0;
+    const int file = ::open(entry.path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    return file >= 0 && ::close(file) == 0;
+}
+
+// A fresh tmpfs on `directory`, with the exposed entries of the machine's bound into it.
+// They are bound from the directory under the new mount, reached through the working
+// directory, since a mount of another namespace cannot be the source of a bind.
+void privateScratch(const ChildPlan& plan, const char* directory) {
+    struct stat where {};
+    if (::lstat(directory, &where) != 0 || !S_ISDIR(where.st_mode)) return; // none to share
+    if (::chdir(directory) != 0) childFail(plan, directory);
+    if (::mount("tmpfs", directory, "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0)
+        childFail(plan, "mount tmpfs on a scratch directory");
+    for (const Exposed& entry : plan.exposed) {
+        if (entry.directory != directory) continue;
+        if (!makeMountPoint(entry)) childFail(plan, entry.path.c_str());
+        if (::mount(entry.name.c_str(), entry.path.c_str(), nullptr, MS_BIND | MS_REC, nullptr) !=
+            0)
+            childFail(plan, entry.path.c_str());
+    }
+    if (::chdir("/") != 0) childFail(plan, "chdir /");
+}
+
 void enterNamespaces(const ChildPlan& plan) {
     bool userNamespace = !plan.root;
     if (plan.root && ::unshare(CLONE_NEWNET | CLONE_NEWNS) != 0) {
@@ -136,6 +181,8 @@ void enterNamespaces(const ChildPlan& plan) {
     // /var/run is /run here: the case gets its own, empty /var/run/netns.
     if (::mount("tmpfs", "/run", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0)
         childFail(plan, "mount tmpfs on /run");
+    for (const char* directory : kScratchDirectories)
+        privateScratch(plan, directory);
 }
 
 void runSetup(const ChildPlan& plan) {
@@ -216,6 +263,33 @@ std::vector<std::string> toolEnvironment(const std::vector<std::string>& env) {
         if (!merged) result.push_back(prefix + inherited);
     }
     return result;
+}
+
+// The entries of the scratch directories that hold the programs a case may run: the test
+// binary's tree (the helpers built beside it, the valgrind runner's wrapper and logs), the
+// tools under test, and whatever the case names by path.
+std::vector<Exposed> exposedEntries(const SandboxRun& run) {
+    std::vector<std::string> paths = {netinvBinary(), netinvPlainBinary(), run.binary};
+    std::error_code error;
+    paths.push_back(std::filesystem::read_symlink("/proc/self/exe", error).string());
+    paths.insert(paths.end(), run.wrapper.begin(), run.wrapper.end());
+    paths.insert(paths.end(), run.args.begin(), run.args.end());
+    std::vector<Exposed> exposed;
+    for (const std::string_view directory : kScratchDirectories) {
+        for (const std::string& path : paths) {
+            if (!path.starts_with(directory) || path.size() <= directory.size() + 1 ||
+                path[directory.size()] != '/')
+                continue;
+            const std::string rest = path.substr(directory.size() + 1);
+            const std::string name = rest.substr(0, rest.find('/'));
+            if (name.empty() || name == "." || name == "..") continue;
+            Exposed entry{std::string(directory), name, std::string(directory) + "/" + name};
+            if (std::ranges::none_of(exposed,
+                                     [&entry](const Exposed& e) { return e.path == entry.path; }))
+                exposed.push_back(std::move(entry));
+        }
+    }
+    return exposed;
 }
 
 bool makeRawPty(Fd& master, Fd& slave, std::string& error) {
@@ -345,6 +419,7 @@ SandboxResult execute(const SandboxRun& run) {
     plan.envp = pointers(env);
     plan.uidMap = "0 " + std::to_string(::geteuid()) + " 1";
     plan.gidMap = "0 " + std::to_string(::getegid()) + " 1";
+    plan.exposed = exposedEntries(run);
     plan.root = ::geteuid() == 0;
     plan.sigpipeIgnored = run.sigpipeIgnored;
     plan.devNull = devNull.get();

@@ -66,8 +66,10 @@ struct SandboxResult {
 };
 
 // Runs one case in private user (when not root), network and mount namespaces with a
-// private /run. A case that could not be made (setup failing included) is reported as a
-// test failure with the diagnostics, and comes back with ready false.
+// private /run, and private /tmp, /var/tmp and /dev/shm: empty, but for the entries of the
+// machine's that the test binary, the tools under test or the case's own paths lie under
+// (a build tree in /tmp, say). A case that could not be made (setup failing included) is reported
+// as a test failure with the diagnostics, and comes back with ready false.
 [[nodiscard]] SandboxResult runInSandbox(const SandboxRun& run);
 
 // The same run for the harness's own probes: a case that could not be made is no failure.

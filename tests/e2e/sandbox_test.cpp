@@ -8,6 +8,9 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -61,6 +64,35 @@ TEST_F(Sandbox, EachCaseHasItsOwnEmptyRun) {
     const SandboxResult second = runInSandbox(shell("ls -A /var/run"));
     EXPECT_EQ(second.out, "");
     EXPECT_EQ(second.exitStatus, 0) << describe(second);
+}
+
+// What one case leaves in /tmp, /var/tmp or /dev/shm is neither the machine's nor the next
+// case's, and what the machine has there is not the case's.
+TEST_F(Sandbox, EachCaseHasItsOwnEmptyScratchDirectories) {
+    std::vector<std::string> directories;
+    for (const char* directory : {"/tmp", "/var/tmp", "/dev/shm"})
+        if (std::filesystem::is_directory(directory)) directories.emplace_back(directory);
+    ASSERT_FALSE(directories.empty());
+    std::string machineFile = directories.front() + "/netinv-sandbox-machine.XXXXXX";
+    const int fd = ::mkstemp(machineFile.data());
+    ASSERT_GE(fd, 0) << machineFile;
+    ::close(fd);
+    const std::string mark = "netinv-sandbox-mark." + std::to_string(::getpid());
+    const std::string machineUnseen = "[ ! -e " + machineFile + " ] || exit 3\n";
+    std::string write;
+    std::string look;
+    for (const std::string& directory : directories) {
+        write += "echo case >" + directory + "/" + mark + " || exit 2\n";
+        look += "[ ! -e " + directory + "/" + mark + " ] || exit 4\n";
+    }
+
+    const SandboxResult first = runInSandbox(shell(machineUnseen + write));
+    EXPECT_EQ(first.exitStatus, 0) << describe(first);
+    for (const std::string& directory : directories)
+        EXPECT_FALSE(std::filesystem::exists(directory + "/" + mark)) << directory;
+    const SandboxResult second = runInSandbox(shell(machineUnseen + look));
+    EXPECT_EQ(second.exitStatus, 0) << describe(second);
+    std::filesystem::remove(machineFile);
 }
 
 TEST_F(Sandbox, EnvironmentIsExactlyTheCasesOwn) {

@@ -10,11 +10,17 @@ tests=$1 tool=$2 logs=$3 shard=$4 shards=$5
 require_tool valgrind valgrind valgrind
 
 rm -rf "$logs" && mkdir -p "$logs" || exit 1
+require_tool mktemp mktemp coreutils
 wrapper=$logs/netinv-under-valgrind
-# shellcheck disable=SC2154 # valgrind is set by require_tool, through eval
+# Each run logs into a directory of its own: the tool is pid 1 of its pid namespace in some
+# cases, so a name made of the pid alone would be taken by every such run. No gdb server,
+# whose pipes would be named after the pid as well. The case's PATH may be empty, so mktemp
+# is named by its path.
+# shellcheck disable=SC2154 # valgrind and mktemp are set by require_tool, through eval
 cat >"$wrapper" <<WRAPPER
 #!/bin/sh
-exec "$valgrind" -q --leak-check=full --error-exitcode=1 --log-file="$logs/memcheck.%p" "$tool" "\$@"
+run=\$("$mktemp" -d "$logs/run.XXXXXX") || exit 125
+exec "$valgrind" -q --vgdb=no --leak-check=full --error-exitcode=1 --log-file="\$run/memcheck.%p" "$tool" "\$@"
 WRAPPER
 chmod +x "$wrapper"
 
