@@ -15,14 +15,14 @@
 [[nodiscard]] bool setAsideMemoryForFailures() noexcept;
 
 // Runs one query so that an allocation failing inside it fails the query, with the text of
-// ENOMEM, instead of leaving it as an exception. By the time the handler is left, the
-// unwinding has given back what the query held, so the memory for the next failure and the
-// failure's own few bytes can be had.
+// ENOMEM, instead of leaving it as an exception. By the time the handler runs, the unwinding
+// has given back what the query held, so the memory for the next failure and the failure's
+// own few bytes can be had.
 template <class Query> [[nodiscard]] auto guardAllocation(Query query) -> decltype(query()) {
     try {
         return query();
     } catch (const std::bad_alloc&) {
+        (void)setAsideMemoryForFailures();
+        return systemFailure(ENOMEM);
     }
-    (void)setAsideMemoryForFailures();
-    return systemFailure(ENOMEM);
 }
