@@ -208,49 +208,54 @@ bool expectReportOrCut(const LimitRun& run) {
     return true;
 }
 
-// For each limit: up from nothing in coarse steps until a run gives the whole report, then in
-// fine steps from the last coarse one that could not start the process to the first that
-// gives the whole report, fine enough that no window between the loader's need and the
-// report's is stepped over (the address space holds the mapped files as well, so its
-// windows are wider).
+// One limit: up from nothing in coarse steps until a run gives the whole report, then in fine
+// steps from the last coarse one that could not start the process to the first that gives
+// the whole report, fine enough that no window between the loader's need and the report's
+// is stepped over.
 struct SweptLimit {
     std::string name; // prlimit's
     int coarse;       // KiB
     int fine;         // KiB
 };
-const SweptLimit kSweptLimits[] = {{"as", 64, 8}, {"data", 32, 4}};
 
-std::string stepSweep() {
-    std::string specs;
-    for (const SweptLimit& limit : kSweptLimits)
-        specs += " " + limit.name + ":" + std::to_string(limit.coarse) + ":" +
-                 std::to_string(limit.fine);
-    return std::string(kLimitedRun) + "for spec in" + specs + R"sh(; do
-  limit=${spec%%:*} steps=${spec#*:}
-  coarse=${steps%:*} fine=${steps#*:}
-  kib=0 unstarted=0
-  while :; do
-    kib=$((kib + coarse))
-    limited $limit $kib
-    [ $status = 127 ] && unstarted=$kib
-    [ $status = 0 ] || [ $kib -ge 65536 ] && break
-  done
-  at=$unstarted
-  while [ $at -lt $kib ]; do
-    limited $limit $at
-    [ $status = 0 ] && break
-    at=$((at + fine))
-  done
+void PrintTo(const SweptLimit& limit, std::ostream* os) {
+    *os << limit.name;
+}
+
+std::string stepSweep(const SweptLimit& limit) {
+    return std::string(kLimitedRun) + "limit=" + limit.name +
+           " coarse=" + std::to_string(limit.coarse) + " fine=" + std::to_string(limit.fine) +
+           R"sh(
+kib=0 unstarted=0
+while :; do
+  kib=$((kib + coarse))
+  limited $limit $kib
+  [ $status = 127 ] && unstarted=$kib
+  [ $status = 0 ] || [ $kib -ge 65536 ] && break
+done
+at=$unstarted
+while [ $at -lt $kib ]; do
+  limited $limit $at
+  [ $status = 0 ] && break
+  at=$((at + fine))
 done
 )sh";
 }
 
-TEST_F(OutOfMemory, EveryStepOfEitherLimitGivesTheReportOrAnErrorAndNeverASignal) {
+class OutOfMemoryStepByStep : public SandboxTestWithParam<SweptLimit> {
+protected:
+    OutOfMemoryStepByStep()
+        : SandboxTestWithParam("it runs the unsanitized build itself, under limits that valgrind "
+                               "would not fit in") {}
+};
+
+TEST_P(OutOfMemoryStepByStep, EveryStepGivesTheReportOrAnErrorAndNeverASignal) {
+    const auto& [limit, coarse, fine] = GetParam();
     if (::access(NETINV_PLAIN_BINARY, X_OK) != 0)
         GTEST_SKIP() << "the unsanitized build is out of reach: " << NETINV_PLAIN_BINARY;
     SandboxRun sandbox;
     sandbox.binary = "/bin/sh";
-    sandbox.args = {"-c", stepSweep(), "sweep", NETINV_PLAIN_BINARY};
+    sandbox.args = {"-c", stepSweep(GetParam()), "sweep", NETINV_PLAIN_BINARY};
     sandbox.setup = kBlueTopology;
     sandbox.timeoutSeconds = 200;
     const SandboxResult result = runInSandbox(sandbox);
@@ -258,32 +263,34 @@ TEST_F(OutOfMemory, EveryStepOfEitherLimitGivesTheReportOrAnErrorAndNeverASignal
     ASSERT_FALSE(result.timedOut);
     ASSERT_EQ(result.exitStatus, 0) << describe(result).substr(0, 2000);
 
+    // The least limit that starts the process: below it the loader could not map what it
+    // needs (status 127, its own complaint on standard error).
     const std::vector<LimitRun> runs = splitRuns(result.out);
-    for (const auto& [limit, coarse, fine] : kSweptLimits) {
-        SCOPED_TRACE("RLIMIT_" + limit);
-        // The least limit that starts the process: below it the loader could not map what it
-        // needs (status 127, its own complaint on standard error).
-        int start = 0;
-        int whole = 0;
-        std::vector<int> stepped;
-        for (const LimitRun& run : runs) {
-            if (run.limit != limit) continue;
-            stepped.push_back(run.kibibytes);
-            if (run.status == 127) start = std::max(start, run.kibibytes + fine);
-            if (run.status == 0 && (whole == 0 || run.kibibytes < whole)) whole = run.kibibytes;
-        }
-        ASSERT_GT(whole, 0) << "no limit gave the whole report";
-        ASSERT_GT(start, fine) << "no limit was too small to start the process";
-        std::ranges::sort(stepped);
-        for (int kib = start; kib < whole; kib += fine)
-            EXPECT_TRUE(std::ranges::binary_search(stepped, kib)) << kib << " KiB not tried";
-
-        int failed = 0;
-        for (const LimitRun& run : runs)
-            if (run.limit == limit && run.kibibytes >= start) failed += expectReportOrCut(run);
-        EXPECT_GT(failed, 0) << "no limit made the run fail";
+    int start = 0;
+    int whole = 0;
+    std::vector<int> stepped;
+    for (const LimitRun& run : runs) {
+        stepped.push_back(run.kibibytes);
+        if (run.status == 127) start = std::max(start, run.kibibytes + fine);
+        if (run.status == 0 && (whole == 0 || run.kibibytes < whole)) whole = run.kibibytes;
     }
+    ASSERT_GT(whole, 0) << "no limit gave the whole report";
+    ASSERT_GT(start, fine) << "no limit was too small to start the process";
+    std::ranges::sort(stepped);
+    for (int kib = start; kib < whole; kib += fine)
+        EXPECT_TRUE(std::ranges::binary_search(stepped, kib)) << kib << " KiB not tried";
+
+    int failed = 0;
+    for (const LimitRun& run : runs)
+        if (run.kibibytes >= start) failed += expectReportOrCut(run);
+    EXPECT_GT(failed, 0) << "no limit made the run fail";
 }
+
+// The address space holds the mapped files as well, so its windows are wider.
+const SweptLimit kSweptLimits[] = {{"as", 64, 8}, {"data", 32, 4}};
+
+INSTANTIATE_TEST_SUITE_P(OutOfMemory, OutOfMemoryStepByStep, testing::ValuesIn(kSweptLimits),
+                         [](const auto& info) { return info.param.name; });
 
 // The library preloaded into the unsanitized tool that makes every allocation fail from a
 // chosen write to standard output on: NETINV_E2E_REFUSE_ALLOCATIONS when set, else the one
