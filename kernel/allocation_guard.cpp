@@ -9,19 +9,19 @@ namespace {
 constexpr std::size_t kSetAside = 4096;
 void* setAside = nullptr;
 
-// Called by operator new when an allocation fails: never asks for a retry, which could take
-// the memory just given back.
-[[noreturn]] void giveBackAndThrow() {
+} // namespace
+
+// Also the new-handler, called by operator new when an allocation fails: never asks for a
+// retry, which could take the memory just given back.
+void allocationFailed() {
     std::free(setAside);
     setAside = nullptr;
     throw std::bad_alloc();
 }
 
-} // namespace
-
 bool setAsideMemoryForFailures() noexcept {
     if (setAside == nullptr) setAside = std::malloc(kSetAside);
     if (setAside == nullptr) return false;
-    std::set_new_handler(giveBackAndThrow);
+    std::set_new_handler(allocationFailed);
     return true;
 }

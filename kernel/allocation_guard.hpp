@@ -14,6 +14,10 @@
 // been caught, to set the memory aside anew (it stays given back if it cannot be had).
 [[nodiscard]] bool setAsideMemoryForFailures() noexcept;
 
+// For an allocation made without operator new (realloc, say) that failed: gives the memory
+// set aside back and throws std::bad_alloc, as operator new does.
+[[noreturn]] void allocationFailed();
+
 // Runs one query so that an allocation failing inside it fails the query, with the text of
 // ENOMEM, instead of leaving it as an exception. By the time the handler runs, the unwinding
 // has given back what the query held, so the memory for the next failure and the failure's

@@ -1,8 +1,9 @@
 #include "kernel/netlink/payload_list.hpp"
 
+#include "kernel/allocation_guard.hpp"
+
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -42,7 +43,7 @@ void PayloadList::reserveMore(std::size_t length) {
     const std::size_t capacity = std::max(storage_.capacity * 2, storage_.used + length);
     // Not value-initialised: every byte read was first received or copied in.
     void* grown = std::realloc(storage_.bytes.get(), capacity);
-    if (grown == nullptr) throw std::bad_alloc(); // the old block stays, and is freed with the list
+    if (grown == nullptr) allocationFailed(); // the old block stays, and is freed with the list
     (void)storage_.bytes.release();
     storage_.bytes.reset(static_cast<std::byte*>(grown));
     storage_.capacity = capacity;
