@@ -111,7 +111,7 @@ TEST_F(OutOfMemory, EveryLimitGivesTheReportOrTheErrorLineAndNeverAborts) {
         GTEST_SKIP() << "the unsanitized build is out of reach: " << NETINV_PLAIN_BINARY;
     sandbox.args = {"-c", kSweep, "sweep", NETINV_PLAIN_BINARY};
     sandbox.setup = bridgesSetup();
-    sandbox.timeoutSeconds = 90;
+    sandbox.timeoutSeconds = 200;
     const SandboxResult result = runInSandbox(sandbox);
     ASSERT_TRUE(result.ready);
     ASSERT_FALSE(result.timedOut);

@@ -18,9 +18,10 @@
 
 // How long one run of the binary may take. A report takes well under a second, but its
 // queries wait for the kernel's lock on network configuration, which the whole machine
-// shares: with other suites tearing namespaces down it was measured held for up to 33 s.
-// A hang (a named pipe opened for reading, say) lasts forever, so this still catches it.
-inline constexpr int kRunSeconds = 60;
+// shares: with other suites tearing namespaces down it was measured held for up to 33 s, and
+// with seven suites at once (a load of 80 on 15 cores) a run of twenty namespaces took over
+// 60 s. A hang (a named pipe opened for reading, say) lasts forever, so this still catches it.
+inline constexpr int kRunSeconds = 120;
 
 // The PATH the tool gets unless a case says otherwise.
 inline constexpr const char* kToolPath = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
