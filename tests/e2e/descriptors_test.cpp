@@ -42,7 +42,9 @@ ln -s /nowhere /run/netns/dangling
 )";
     run.leakCheck = false;
     run.wrapper = straceWrapper(strace, kDescriptorCalls);
-    run.timeoutSeconds = 60;
+    // Twenty namespaces' queries under strace, each waiting on the kernel's network lock: at a
+    // load of 55 on 15 cores, with other suites tearing namespaces down, five took 60 s.
+    run.timeoutSeconds = 4 * kRunSeconds;
     const SandboxResult result = runInSandbox(run);
     ASSERT_TRUE(result.ready);
     EXPECT_EQ(result.exitStatus, 0) << describe(result);
