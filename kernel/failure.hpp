@@ -39,6 +39,11 @@ template <class T> using Result = std::expected<T, Failure>;
     return fail("invalid argument");
 }
 
+// A dump that a change of the table interrupted, still so after the last attempt.
+[[nodiscard]] inline std::unexpected<Failure> interruptedDump() {
+    return fail("results may be incomplete or inconsistent", FailureKind::Interrupted);
+}
+
 // A system call that failed with `errorNumber`, or a resource that ran out.
 [[nodiscard]] inline std::unexpected<Failure> systemFailure(int errorNumber) {
     return std::unexpected(Failure{systemErrorText(errorNumber), FailureKind::System, errorNumber});

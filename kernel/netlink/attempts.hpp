@@ -1,9 +1,12 @@
 #pragma once
 
 #include "kernel/failure.hpp"
+#include "kernel/netlink/payload_list.hpp"
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
+#include <utility>
 
 // How many exchanges one query may make for dumps that a change of the table interrupted. Such
 // a dump is asked again from the start, since its replies cannot be pieced together. Three
@@ -47,4 +50,50 @@ template <class Attempt>
         outcome = attempt(room);
     }
     return outcome;
+}
+
+// One exchange's replies, and whether they still need a second ask to stand. A dump the
+// kernel filters for the request (strict checking: one link's addresses) carries no
+// NLM_F_DUMP_INTR: the kernel resumes it at each datagram by position in the list it walks
+// and keeps no count of changes on that path, so a change between two datagrams could skip or
+// repeat a record unseen. Such a dump whose records came in more than one datagram is
+// `unconfirmed`; records that came in one datagram were built in one pass and stand.
+struct Answer {
+    PayloadList payloads;
+    bool unconfirmed = false;
+};
+
+// The same records, in the same order, byte for byte.
+[[nodiscard]] inline bool samePayloads(const PayloadList& a, const PayloadList& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!std::ranges::equal(a[i], b[i])) return false;
+    return true;
+}
+
+// Runs `exchange` (one whole exchange given the receive room, giving an Answer) under the
+// rules of attemptWhileRepeatable, and asks again for an unconfirmed answer: it stands when
+// the next ask gives the same records, and differing answers count as an interrupted dump, each
+// compared with the one before it. So an answer in one datagram costs nothing more, one in several
+// costs one more exchange, and a list that keeps changing fails as interrupted after the attempts
+// run out.
+template <class Exchange>
+[[nodiscard]] Result<PayloadList> attemptUntilConfirmed(Exchange exchange, std::size_t& room) {
+    std::optional<PayloadList> previous; // the last unconfirmed answer
+    return attemptWhileRepeatable(
+        [&](std::size_t attemptRoom) -> Result<PayloadList> {
+            for (;;) {
+                Result<Answer> answer = exchange(attemptRoom);
+                if (!answer) return std::unexpected(std::move(answer.error()));
+                if (!answer->unconfirmed) return std::move(answer->payloads);
+                if (previous && samePayloads(*previous, answer->payloads))
+                    return std::move(answer->payloads);
+                const bool first = !previous;
+                previous = std::move(answer->payloads);
+                // The first unconfirmed answer has nothing to be compared with yet: asking
+                // again is part of the same attempt.
+                if (!first) return interruptedDump();
+            }
+        },
+        room);
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <poll.h>
 #include <sys/socket.h>
+#include <utility>
 
 namespace {
 
@@ -98,8 +99,8 @@ Result<Datagram> receiveDatagram(int fd, PayloadList& payloads, std::size_t room
 namespace {
 
 // One attempt: a fresh socket, the next sequence number, the request, its replies.
-Result<PayloadList> exchangeOnce(const Request& request, std::optional<std::uint16_t> expectedType,
-                                 std::size_t room) {
+Result<Answer> exchangeOnce(const Request& request, std::optional<std::uint16_t> expectedType,
+                            std::size_t room) {
     if (beforeQuery) beforeQuery();
 
     FileDescriptor socket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
@@ -138,14 +139,14 @@ Result<PayloadList> exchangeOnce(const Request& request, std::optional<std::uint
             return std::unexpected(taken.error());
     }
     if (auto finished = finishExchange(state); !finished) return std::unexpected(finished.error());
-    return payloads;
+    return Answer{std::move(payloads), needsSecondAsk(state, filtered)};
 }
 
 } // namespace
 
 Result<PayloadList> executeRequest(const Request& request,
                                    std::optional<std::uint16_t> expectedType) {
-    return attemptWhileRepeatable(
+    return attemptUntilConfirmed(
         [&](std::size_t room) { return exchangeOnce(request, expectedType, room); }, receiveRoom);
 }
 

@@ -12,7 +12,8 @@
 // otherwise of every type but NLMSG_DONE and NLMSG_ERROR. The socket is closed on every path.
 // An interrupted dump is asked again on a fresh socket with the next sequence number, a few
 // times at most; a datagram longer than the room it was received in is asked again with more
-// room, up to a bound (kernel/netlink/attempts.hpp).
+// room, up to a bound; a dump the kernel filtered whose records came in more than one datagram
+// stands only when asked once more it gives the same records (kernel/netlink/attempts.hpp).
 [[nodiscard]] Result<PayloadList> executeRequest(const Request& request,
                                                  std::optional<std::uint16_t> expectedType);
 

@@ -3,6 +3,7 @@
 #include "kernel/error_text.hpp"
 #include "kernel/netlink/message.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <linux/netlink.h>
 #include <string>
@@ -33,6 +34,7 @@ Result<void> takeDatagram(Bytes datagram, std::uint32_t senderPortId, const Repl
     if (datagram.size() < NLMSG_HDRLEN) return fail("Got short response from netlink");
     if (senderPortId != 0)
         return fail("Wrong sender portid " + std::to_string(senderPortId) + ", expected 0");
+    const std::size_t recordsBefore = payloads.size();
 
     while (!datagram.empty() && !state.finished) {
         const auto message = nextMessage(datagram);
@@ -62,11 +64,11 @@ Result<void> takeDatagram(Bytes datagram, std::uint32_t senderPortId, const Repl
         payloads.append(payload);
         if (!(header.nlmsg_flags & NLM_F_MULTI)) state.finished = true;
     }
+    if (payloads.size() > recordsBefore) ++state.datagramsWithRecords;
     return {};
 }
 
 Result<void> finishExchange(const ReplyState& state) {
-    if (state.interrupted)
-        return fail("results may be incomplete or inconsistent", FailureKind::Interrupted);
+    if (state.interrupted) return interruptedDump();
     return {};
 }

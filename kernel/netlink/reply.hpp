@@ -16,8 +16,9 @@ struct ReplyRules {
 
 // Carried from one datagram to the next within an exchange.
 struct ReplyState {
-    bool interrupted = false; // some message carried NLM_F_DUMP_INTR
-    bool finished = false;    // DONE, ERROR 0, or a last message without NLM_F_MULTI
+    bool interrupted = false;     // some message carried NLM_F_DUMP_INTR
+    bool finished = false;        // DONE, ERROR 0, or a last message without NLM_F_MULTI
+    int datagramsWithRecords = 0; // a dump's DONE comes in a datagram of its own
 };
 
 // Takes one received datagram: checks it, collects the payloads it carries into `payloads`
@@ -29,3 +30,10 @@ struct ReplyState {
 
 // After the last datagram: an interrupted dump fails the whole query.
 [[nodiscard]] Result<void> finishExchange(const ReplyState& state);
+
+// Whether an exchange's replies must be asked for once more to stand (Answer, in
+// kernel/netlink/attempts.hpp): those of a dump the kernel filtered (`filtered`) whose records
+// came in more than one datagram.
+[[nodiscard]] inline bool needsSecondAsk(const ReplyState& state, bool filtered) {
+    return filtered && state.datagramsWithRecords > 1;
+}

@@ -199,4 +199,48 @@ TEST_F(AddressFilter, RefusedStrictCheckingGivesTheWholeReport) {
         EXPECT_THAT(reply.line, Not(HasSubstr("nlmsg_flags=0x22,"))) << reply.line;
 }
 
+// A link whose addresses take more than one datagram: the kernel's filtered dump carries no
+// mark of a change between its datagrams, so the same query is asked once more on a fresh
+// socket and stands when both give the same addresses. Every address is printed once.
+TEST_F(AddressFilter, AddressesInSeveralDatagramsAreAskedForTwice) {
+    REQUIRE_TOOL(strace, "strace");
+    const SandboxResult result = runInSandbox(
+        tracedRun(strace, "set -e\n"
+                          "ip link add many index 7 address 02:00:00:00:00:07 type bridge\n"
+                          "seq 1 150 | sed 's|.*|addr add 10.9.0.&/32 dev many|' | ip -batch -\n"));
+    ASSERT_TRUE(result.ready);
+    std::string expected = "lo   65536 DOWN\n"
+                           "\n"
+                           "many  02:00:00:00:00:07 1500 DOWN\n";
+    for (int i = 1; i <= 150; ++i)
+        expected += "   10.9.0." + std::to_string(i) + "/32\n";
+    expected += "\n"
+                "Routes in main namespace:\n"
+                "\n";
+    EXPECT_EQ(result.out, expected) << describe(result);
+    EXPECT_EQ(result.exitStatus, 0) << describe(result);
+
+    // lo's query once; many's twice, each on a socket of its own with strict checking, for
+    // index 7, its records in more than one datagram before the done message.
+    const std::vector<TracedCall> requests = addressCalls(result.err, "sendto");
+    ASSERT_EQ(requests.size(), 3u) << result.err;
+    EXPECT_EQ(requestedIndex(requests[0]), "1");
+    EXPECT_EQ(requestedIndex(requests[1]), "7");
+    EXPECT_EQ(requestedIndex(requests[2]), "7");
+    EXPECT_NE(requests[1].querySequence, requests[2].querySequence);
+    int strict = 0;
+    for (const TracedCall& option : addressCalls(result.err, "setsockopt"))
+        strict += option.line.find("[1], 4) = 0") != std::string::npos;
+    EXPECT_EQ(strict, 3) << result.err;
+    EXPECT_EQ(countCalls(parseTrace(result.err), "socket"), 5) << result.err;
+    for (const TracedCall* ask : {&requests[1], &requests[2]}) {
+        int withRecords = 0;
+        for (const TracedCall& reply : addressCalls(result.err, "recvfrom"))
+            if (reply.querySequence == ask->querySequence)
+                withRecords +=
+                    reply.line.find("nlmsg_type=0x14, nlmsg_flags=0x22,") != std::string::npos;
+        EXPECT_GE(withRecords, 2) << ask->line;
+    }
+}
+
 } // namespace

@@ -1,11 +1,18 @@
+#include "fixture_bytes.hpp"
 #include "kernel/allocation_guard.hpp"
 #include "kernel/netlink/attempts.hpp"
+#include "kernel/netlink/reply.hpp"
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <linux/if_addr.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <new>
 #include <string>
+#include <sys/socket.h>
 #include <vector>
 
 namespace {
@@ -160,6 +167,181 @@ TEST(AttemptWhileRepeatable, TruncationUsesUpNoneOfTheAttempts) {
     ASSERT_FALSE(last);
     EXPECT_EQ(last.error().kind, FailureKind::Interrupted);
     EXPECT_EQ(stillInterrupted.rooms.size(), static_cast<std::size_t>(2 * exchangeAttempts - 1));
+}
+
+// A dump the kernel filtered, as it comes on this kernel: RTM_NEWADDR messages of link 7
+// flagged NLM_F_MULTI | NLM_F_DUMP_FILTERED and never NLM_F_DUMP_INTR, then DONE in a
+// datagram of its own. Each scripted exchange is a list of datagrams, fed through the receive
+// side's own rules as the real exchange feeds what it receives.
+namespace dump {
+
+using namespace fixture;
+
+constexpr std::uint32_t port = 12345;
+constexpr std::uint16_t filteredFlags = NLM_F_MULTI | NLM_F_DUMP_FILTERED;
+
+ByteVector address(std::uint8_t last) {
+    return concat({ifaddr(AF_INET, 32, 7), attr(IFA_ADDRESS, bytes({10, 1, 0, last})),
+                   attr(IFA_LOCAL, bytes({10, 1, 0, last}))});
+}
+
+// One datagram holding the addresses ending in `lasts`, for the exchange numbered `seq`.
+ByteVector datagram(std::uint32_t seq, const std::vector<std::uint8_t>& lasts) {
+    ByteVector out;
+    for (std::uint8_t last : lasts) {
+        const ByteVector one = message(RTM_NEWADDR, filteredFlags, seq, port, address(last));
+        out.insert(out.end(), one.begin(), one.end());
+    }
+    return out;
+}
+
+ByteVector done(std::uint32_t seq) {
+    return message(NLMSG_DONE, filteredFlags, seq, port, u32(0));
+}
+
+using Datagrams = std::vector<std::vector<std::uint8_t>>;
+
+// Plays back one exchange per call: its datagrams of records, then DONE.
+struct ScriptedDump {
+    std::vector<Datagrams> exchanges;
+    bool filtered = true;
+    int made = 0;
+
+    Result<Answer> operator()(std::size_t /*room*/) {
+        const auto seq = static_cast<std::uint32_t>(++made);
+        const Datagrams& script = exchanges.at(static_cast<std::size_t>(made - 1));
+        const ReplyRules rules{seq, port, RTM_NEWADDR};
+        ReplyState state;
+        PayloadList payloads;
+        std::vector<ByteVector> received;
+        for (const auto& lasts : script)
+            received.push_back(datagram(seq, lasts));
+        received.push_back(done(seq));
+        for (const ByteVector& one : received)
+            if (auto taken = takeDatagram(view(one), 0, rules, state, payloads); !taken)
+                return std::unexpected(taken.error());
+        if (auto finished = finishExchange(state); !finished)
+            return std::unexpected(finished.error());
+        return Answer{std::move(payloads), needsSecondAsk(state, filtered)};
+    }
+};
+
+// The last byte of each address the accepted answer holds, in order.
+std::vector<int> lastBytes(const PayloadList& payloads) {
+    std::vector<int> out;
+    for (std::size_t i = 0; i < payloads.size(); ++i)
+        out.push_back(std::to_integer<int>(payloads[i][payloads[i].size() - 1]));
+    return out;
+}
+
+} // namespace dump
+
+TEST(AttemptUntilConfirmed, AFilteredDumpIsAskedAgainOnlyWhenItsRecordsSpannedDatagrams) {
+    const struct {
+        const char* name;
+        std::vector<dump::Datagrams> exchanges;
+        bool filtered;
+        int asks;                 // exchanges made
+        std::vector<int> records; // the accepted answer; empty with `interrupted`
+        bool interrupted;
+    } cases[] = {
+        {"one datagram: accepted as it is", {{{1, 2, 3}}}, true, 1, {1, 2, 3}, false},
+        {"no records, DONE alone: accepted", {{}}, true, 1, {}, false},
+        {"two datagrams, the same twice: accepted after the second ask",
+         {{{1, 2}, {3}}, {{1, 2}, {3}}},
+         true,
+         2,
+         {1, 2, 3},
+         false},
+        {"the same records cut at another place are the same answer",
+         {{{1, 2}, {3}}, {{1}, {2, 3}}},
+         true,
+         2,
+         {1, 2, 3},
+         false},
+        {"unequal: asked again, accepted when two in a row agree",
+         {{{1, 2}, {3}}, {{1, 2}, {3, 3}}, {{1, 2}, {3, 3}}},
+         true,
+         3,
+         {1, 2, 3, 3},
+         false},
+        {"a skipped record: asked again",
+         {{{1, 2}, {4}}, {{1, 2}, {3, 4}}, {{1, 2}, {3, 4}}},
+         true,
+         3,
+         {1, 2, 3, 4},
+         false},
+        {"unequal, then in one datagram: that one stands",
+         {{{1, 2}, {3}}, {{1, 2, 3, 4}}},
+         true,
+         2,
+         {1, 2, 3, 4},
+         false},
+        {"unequal three times: interrupted",
+         {{{1}, {2}}, {{1}, {3}}, {{1}, {4}}, {{1}, {5}}},
+         true,
+         4,
+         {},
+         true},
+        {"not filtered: the kernel flags what it interrupted, no second ask",
+         {{{1, 2}, {3}}},
+         false,
+         1,
+         {1, 2, 3},
+         false},
+    };
+    for (const auto& c : cases) {
+        dump::ScriptedDump exchange{c.exchanges, c.filtered, 0};
+        std::size_t room = 65536;
+        const Result<PayloadList> answer =
+            attemptUntilConfirmed([&](std::size_t r) { return exchange(r); }, room);
+        EXPECT_EQ(exchange.made, c.asks) << c.name;
+        if (c.interrupted) {
+            ASSERT_FALSE(answer) << c.name;
+            EXPECT_EQ(answer.error().kind, FailureKind::Interrupted) << c.name;
+            EXPECT_EQ(answer.error().text, "results may be incomplete or inconsistent") << c.name;
+        } else {
+            ASSERT_TRUE(answer) << c.name << ": " << answer.error().text;
+            EXPECT_EQ(dump::lastBytes(*answer), c.records) << c.name;
+        }
+    }
+}
+
+// A flagged interruption or a datagram too long for its room in between keeps the comparison
+// with the last unconfirmed answer, and the flagged one uses up one of the attempts.
+TEST(AttemptUntilConfirmed, OtherRepeatsInBetweenKeepTheAnswerToCompareWith) {
+    int made = 0;
+    std::vector<std::size_t> rooms;
+    const Failure failures[] = {
+        Failure{"results may be incomplete or inconsistent", FailureKind::Interrupted},
+        Failure{"message too long", FailureKind::Truncated, EMSGSIZE, 70'000},
+    };
+    dump::ScriptedDump split{{{{1, 2}, {3}}, {{1, 2}, {3}}}, true, 0};
+    std::size_t room = 65536;
+    const Result<PayloadList> answer = attemptUntilConfirmed(
+        [&](std::size_t r) -> Result<Answer> {
+            rooms.push_back(r);
+            ++made;
+            if (made == 2 || made == 3) return std::unexpected(failures[made - 2]);
+            return split(r);
+        },
+        room);
+    ASSERT_TRUE(answer) << answer.error().text;
+    EXPECT_EQ(dump::lastBytes(*answer), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(rooms, (std::vector<std::size_t>{65536, 65536, 65536, 131072}));
+
+    // Two interruptions flagged leave one attempt: a first unequal answer then fails.
+    made = 0;
+    dump::ScriptedDump changing{{{{1}, {2}}, {{1}, {3}}}, true, 0};
+    const Result<PayloadList> failed = attemptUntilConfirmed(
+        [&](std::size_t r) -> Result<Answer> {
+            if (++made <= 2) return std::unexpected(failures[0]);
+            return changing(r);
+        },
+        room);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().kind, FailureKind::Interrupted);
+    EXPECT_EQ(changing.made, 2);
 }
 
 TEST(GuardAllocation, AFailedAllocationFailsTheQuery) {
