@@ -52,17 +52,12 @@ template <class Attempt>
     return outcome;
 }
 
-// One exchange's replies, and whether they still need a second ask to stand. A dump the
-// kernel filters for the request (strict checking: one link's addresses) carries no
-// NLM_F_DUMP_INTR: the kernel resumes it at each datagram by position in the list it walks
-// and keeps no count of changes on that path, so a change between two datagrams could skip or
-// repeat a record unseen. Such a dump whose records came in more than one datagram is
-// `unconfirmed`; records that came in one datagram were built in one pass and stand.
-struct Answer {
-    PayloadList payloads;
-    bool unconfirmed = false;
-};
-
+// Whether an exchange's replies still need a second ask to stand. A dump the kernel filters
+// for the request (strict checking: one link's addresses) carries no NLM_F_DUMP_INTR: the
+// kernel resumes it at each datagram by position in the list it walks and keeps no count of
+// changes on that path, so a change between two datagrams could skip or repeat a record
+// unseen. Such a dump whose records came in more than one datagram is unconfirmed; records
+// that came in one datagram were built in one pass and stand.
 // The same records, in the same order, byte for byte.
 [[nodiscard]] inline bool samePayloads(const PayloadList& a, const PayloadList& b) {
     if (a.size() != b.size()) return false;
@@ -71,29 +66,34 @@ struct Answer {
     return true;
 }
 
-// Runs `exchange` (one whole exchange given the receive room, giving an Answer) under the
-// rules of attemptWhileRepeatable, and asks again for an unconfirmed answer: it stands when
-// the next ask gives the same records, and differing answers count as an interrupted dump, each
-// compared with the one before it. So an answer in one datagram costs nothing more, one in several
-// costs one more exchange, and a list that keeps changing fails as interrupted after the attempts
-// run out.
+// Runs `exchange` (one whole exchange given the receive room and a flag it sets when its
+// replies are unconfirmed) under the rules of attemptWhileRepeatable, and asks again for an
+// unconfirmed answer: it stands when the next ask gives the same records, and differing
+// answers count as an interrupted dump, each compared with the one before it. So an answer in
+// one datagram costs nothing more, one in several costs one more exchange, and a list that
+// keeps changing fails as interrupted after the attempts run out.
 template <class Exchange>
 [[nodiscard]] Result<PayloadList> attemptUntilConfirmed(Exchange exchange, std::size_t& room) {
     std::optional<PayloadList> previous; // the last unconfirmed answer
     return attemptWhileRepeatable(
-        [&](std::size_t attemptRoom) -> Result<PayloadList> {
-            for (;;) {
-                Result<Answer> answer = exchange(attemptRoom);
-                if (!answer) return std::unexpected(std::move(answer.error()));
-                if (!answer->unconfirmed) return std::move(answer->payloads);
-                if (previous && samePayloads(*previous, answer->payloads))
-                    return std::move(answer->payloads);
+        [&](std::size_t attemptRoom) {
+            // One result, returned in place on every path: the common one copies nothing.
+            bool unconfirmed = false;
+            Result<PayloadList> answer = exchange(attemptRoom, unconfirmed);
+            while (answer && unconfirmed) {
+                if (previous && samePayloads(*previous, *answer)) break;
                 const bool first = !previous;
-                previous = std::move(answer->payloads);
+                previous = std::move(*answer);
+                if (!first) {
+                    answer = interruptedDump();
+                    break;
+                }
                 // The first unconfirmed answer has nothing to be compared with yet: asking
                 // again is part of the same attempt.
-                if (!first) return interruptedDump();
+                unconfirmed = false;
+                answer = exchange(attemptRoom, unconfirmed);
             }
+            return answer;
         },
         room);
 }

@@ -98,9 +98,10 @@ Result<Datagram> receiveDatagram(int fd, PayloadList& payloads, std::size_t room
 
 namespace {
 
-// One attempt: a fresh socket, the next sequence number, the request, its replies.
-Result<Answer> exchangeOnce(const Request& request, std::optional<std::uint16_t> expectedType,
-                            std::size_t room) {
+// One attempt: a fresh socket, the next sequence number, the request, its replies, and
+// whether they are unconfirmed (attemptUntilConfirmed).
+Result<PayloadList> exchangeOnce(const Request& request, std::optional<std::uint16_t> expectedType,
+                                 std::size_t room, bool& unconfirmed) {
     if (beforeQuery) beforeQuery();
 
     FileDescriptor socket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
@@ -139,7 +140,8 @@ Result<Answer> exchangeOnce(const Request& request, std::optional<std::uint16_t>
             return std::unexpected(taken.error());
     }
     if (auto finished = finishExchange(state); !finished) return std::unexpected(finished.error());
-    return Answer{std::move(payloads), needsSecondAsk(state, filtered)};
+    unconfirmed = needsSecondAsk(state, filtered);
+    return payloads;
 }
 
 } // namespace
@@ -147,7 +149,10 @@ Result<Answer> exchangeOnce(const Request& request, std::optional<std::uint16_t>
 Result<PayloadList> executeRequest(const Request& request,
                                    std::optional<std::uint16_t> expectedType) {
     return attemptUntilConfirmed(
-        [&](std::size_t room) { return exchangeOnce(request, expectedType, room); }, receiveRoom);
+        [&](std::size_t room, bool& unconfirmed) {
+            return exchangeOnce(request, expectedType, room, unconfirmed);
+        },
+        receiveRoom);
 }
 
 void setBeforeQueryHook(BeforeQueryHook hook) {

@@ -31,8 +31,8 @@ struct ReplyState {
 // After the last datagram: an interrupted dump fails the whole query.
 [[nodiscard]] Result<void> finishExchange(const ReplyState& state);
 
-// Whether an exchange's replies must be asked for once more to stand (Answer, in
-// kernel/netlink/attempts.hpp): those of a dump the kernel filtered (`filtered`) whose records
+// Whether an exchange's replies must be asked for once more to stand (attemptUntilConfirmed,
+// in kernel/netlink/attempts.hpp): those of a dump the kernel filtered (`filtered`) whose records
 // came in more than one datagram.
 [[nodiscard]] inline bool needsSecondAsk(const ReplyState& state, bool filtered) {
     return filtered && state.datagramsWithRecords > 1;

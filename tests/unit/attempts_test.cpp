@@ -207,7 +207,7 @@ struct ScriptedDump {
     bool filtered = true;
     int made = 0;
 
-    Result<Answer> operator()(std::size_t /*room*/) {
+    Result<PayloadList> operator()(std::size_t /*room*/, bool& unconfirmed) {
         const auto seq = static_cast<std::uint32_t>(++made);
         const Datagrams& script = exchanges.at(static_cast<std::size_t>(made - 1));
         const ReplyRules rules{seq, port, RTM_NEWADDR};
@@ -222,7 +222,8 @@ struct ScriptedDump {
                 return std::unexpected(taken.error());
         if (auto finished = finishExchange(state); !finished)
             return std::unexpected(finished.error());
-        return Answer{std::move(payloads), needsSecondAsk(state, filtered)};
+        unconfirmed = needsSecondAsk(state, filtered);
+        return payloads;
     }
 };
 
@@ -294,7 +295,7 @@ TEST(AttemptUntilConfirmed, AFilteredDumpIsAskedAgainOnlyWhenItsRecordsSpannedDa
         dump::ScriptedDump exchange{c.exchanges, c.filtered, 0};
         std::size_t room = 65536;
         const Result<PayloadList> answer =
-            attemptUntilConfirmed([&](std::size_t r) { return exchange(r); }, room);
+            attemptUntilConfirmed([&](std::size_t r, bool& u) { return exchange(r, u); }, room);
         EXPECT_EQ(exchange.made, c.asks) << c.name;
         if (c.interrupted) {
             ASSERT_FALSE(answer) << c.name;
@@ -319,11 +320,11 @@ TEST(AttemptUntilConfirmed, OtherRepeatsInBetweenKeepTheAnswerToCompareWith) {
     dump::ScriptedDump split{{{{1, 2}, {3}}, {{1, 2}, {3}}}, true, 0};
     std::size_t room = 65536;
     const Result<PayloadList> answer = attemptUntilConfirmed(
-        [&](std::size_t r) -> Result<Answer> {
+        [&](std::size_t r, bool& unconfirmed) -> Result<PayloadList> {
             rooms.push_back(r);
             ++made;
             if (made == 2 || made == 3) return std::unexpected(failures[made - 2]);
-            return split(r);
+            return split(r, unconfirmed);
         },
         room);
     ASSERT_TRUE(answer) << answer.error().text;
@@ -334,9 +335,9 @@ TEST(AttemptUntilConfirmed, OtherRepeatsInBetweenKeepTheAnswerToCompareWith) {
     made = 0;
     dump::ScriptedDump changing{{{{1}, {2}}, {{1}, {3}}}, true, 0};
     const Result<PayloadList> failed = attemptUntilConfirmed(
-        [&](std::size_t r) -> Result<Answer> {
+        [&](std::size_t r, bool& unconfirmed) -> Result<PayloadList> {
             if (++made <= 2) return std::unexpected(failures[0]);
-            return changing(r);
+            return changing(r, unconfirmed);
         },
         room);
     ASSERT_FALSE(failed);
