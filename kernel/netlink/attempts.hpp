@@ -72,6 +72,28 @@ template <class Attempt>
 // answers count as an interrupted dump, each compared with the one before it. So an answer in
 // one datagram costs nothing more, one in several costs one more exchange, and a list that
 // keeps changing fails as interrupted after the attempts run out.
+// The slow path of attemptUntilConfirmed, for an `answer` that came unconfirmed: asks again
+// until it stands or counts as interrupted, leaving the outcome in `answer`.
+template <class Exchange>
+[[gnu::noinline]] void confirmAnswer(Result<PayloadList>& answer,
+                                     std::optional<PayloadList>& previous, Exchange& exchange,
+                                     std::size_t room) {
+    bool unconfirmed = true;
+    while (answer && unconfirmed) {
+        if (previous && samePayloads(*previous, *answer)) return;
+        const bool first = !previous;
+        previous = std::move(*answer);
+        if (!first) {
+            answer = interruptedDump();
+            return;
+        }
+        // The first unconfirmed answer has nothing to be compared with yet: asking again is
+        // part of the same attempt.
+        unconfirmed = false;
+        answer = exchange(room, unconfirmed);
+    }
+}
+
 template <class Exchange>
 [[nodiscard]] Result<PayloadList> attemptUntilConfirmed(Exchange exchange, std::size_t& room) {
     std::optional<PayloadList> previous; // the last unconfirmed answer
@@ -80,19 +102,8 @@ template <class Exchange>
             // One result, returned in place on every path: the common one copies nothing.
             bool unconfirmed = false;
             Result<PayloadList> answer = exchange(attemptRoom, unconfirmed);
-            while (answer && unconfirmed) {
-                if (previous && samePayloads(*previous, *answer)) break;
-                const bool first = !previous;
-                previous = std::move(*answer);
-                if (!first) {
-                    answer = interruptedDump();
-                    break;
-                }
-                // The first unconfirmed answer has nothing to be compared with yet: asking
-                // again is part of the same attempt.
-                unconfirmed = false;
-                answer = exchange(attemptRoom, unconfirmed);
-            }
+            if (answer && unconfirmed) [[unlikely]]
+                confirmAnswer(answer, previous, exchange, attemptRoom);
             return answer;
         },
         room);
