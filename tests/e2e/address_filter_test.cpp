@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -66,19 +67,36 @@ const std::string kBlueReport = kBlueHead + kBlueFound +
                                 "  10.200.1.0/24  dev veth0\n"
                                 "\n";
 
-// Every address query, at home and in blue, names its link and is answered for it alone.
-TEST_F(AddressFilter, EveryAddressQueryNamesItsLinkAndTheKernelFiltersTheReply) {
-    REQUIRE_TOOL(strace, "strace");
-    const SandboxResult result = runInSandbox(tracedRun(strace, kBlueTopology));
+// A traced run of the blue topology, and the setsockopt and sendto of its address queries.
+struct BlueQueries {
+    SandboxResult result;
+    std::vector<TracedCall> options;
+    std::vector<TracedCall> requests;
+};
+
+// The blue topology traced with `injections`: the whole report with status 0, from five
+// address queries, each on a socket of its own.
+void traceBlueQueries(const std::string& strace, std::vector<std::string> injections,
+                      BlueQueries& blue) {
+    blue.result = runInSandbox(tracedRun(strace, kBlueTopology, std::move(injections)));
+    const SandboxResult& result = blue.result;
     ASSERT_TRUE(result.ready);
     EXPECT_EQ(result.out, kBlueReport) << describe(result);
     EXPECT_EQ(result.exitStatus, 0) << describe(result);
 
-    const std::vector<TracedCall> options = addressCalls(result.err, "setsockopt");
-    const std::vector<TracedCall> requests = addressCalls(result.err, "sendto");
+    blue.options = addressCalls(result.err, "setsockopt");
+    blue.requests = addressCalls(result.err, "sendto");
     // lo and veth0 at home; the peer veth1, then lo and veth1 again, in blue.
-    ASSERT_EQ(requests.size(), 5u) << result.err;
-    ASSERT_EQ(options.size(), requests.size()) << result.err;
+    ASSERT_EQ(blue.requests.size(), 5u) << result.err;
+    ASSERT_EQ(blue.options.size(), blue.requests.size()) << result.err;
+}
+
+// Every address query, at home and in blue, names its link and is answered for it alone.
+TEST_F(AddressFilter, EveryAddressQueryNamesItsLinkAndTheKernelFiltersTheReply) {
+    REQUIRE_TOOL(strace, "strace");
+    BlueQueries blue;
+    ASSERT_NO_FATAL_FAILURE(traceBlueQueries(strace, {}, blue));
+    const auto& [result, options, requests] = blue;
     for (const TracedCall& option : options)
         EXPECT_THAT(option.line, HasSubstr(", 0x10e, 0xc, [1], 4) = 0"));
     std::vector<std::string> indices;
@@ -181,16 +199,10 @@ TEST_F(AddressFilter, LinkDeletedBeforeItsAddressQueryHasNoAddressLines) {
 // dump that follows is filtered by the tool: the same report, with nothing said.
 TEST_F(AddressFilter, RefusedStrictCheckingGivesTheWholeReport) {
     REQUIRE_TOOL(strace, "strace");
-    const SandboxResult result =
-        runInSandbox(tracedRun(strace, kBlueTopology, {"inject=setsockopt:error=ENOPROTOOPT"}));
-    ASSERT_TRUE(result.ready);
-    EXPECT_EQ(result.out, kBlueReport) << describe(result);
-    EXPECT_EQ(result.exitStatus, 0) << describe(result);
-
-    const std::vector<TracedCall> options = addressCalls(result.err, "setsockopt");
-    const std::vector<TracedCall> requests = addressCalls(result.err, "sendto");
-    ASSERT_EQ(requests.size(), 5u) << result.err;
-    ASSERT_EQ(options.size(), requests.size()) << result.err;
+    BlueQueries blue;
+    ASSERT_NO_FATAL_FAILURE(
+        traceBlueQueries(strace, {"inject=setsockopt:error=ENOPROTOOPT"}, blue));
+    const auto& [result, options, requests] = blue;
     for (const TracedCall& option : options)
         EXPECT_THAT(option.line, HasSubstr("= -1 ENOPROTOOPT (Protocol not available) (INJECTED)"));
     for (const TracedCall& request : requests)
