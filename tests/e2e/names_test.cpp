@@ -9,6 +9,33 @@
 
 namespace {
 
+// The setup of a host whose veth, up with .1 of `subnet`/24, has its peer, up with .2, in the
+// one named namespace. The names are given as printf formats, octal escapes for their bytes.
+std::string vethPairNamed(const std::string& ns, const std::string& host, const std::string& peer,
+                          const std::string& subnet) {
+    return "\nset -e\n"
+           "ns=$(printf '" +
+           ns +
+           "')\n"
+           "host=$(printf '" +
+           host +
+           "')\n"
+           "peer=$(printf '" +
+           peer +
+           "')\n"
+           "ip netns add \"$ns\"\n"
+           "ip link add \"$host\" address 02:00:00:00:00:01 type veth peer name \"$peer\" "
+           "address 02:00:00:00:00:02 netns \"$ns\"\n"
+           "ip link set \"$host\" up\n"
+           "ip addr add " +
+           subnet +
+           ".1/24 dev \"$host\"\n"
+           "ip -n \"$ns\" addr add " +
+           subnet +
+           ".2/24 dev \"$peer\"\n"
+           "ip -n \"$ns\" link set \"$peer\" up\n";
+}
+
 class ControlBytesInNames : public SandboxTest {};
 
 TEST_F(ControlBytesInNames, AreEscapedInEveryLineThatShowsAName) {
@@ -56,18 +83,9 @@ Routes in main namespace:
 // backslash, U+202E RIGHT-TO-LEFT OVERRIDE, z. The host veth is named in Cyrillic letters,
 // which print as they are; its peer p\x41 followed by 0xc0 spells an escape it is not and
 // ends in a byte that begins no UTF-8 sequence.
-const std::string kMisleadingNames = R"(
-set -e
-ns=$(printf 'n\233\377\\\342\200\256z')
-host=$(printf '\320\261\321\200\320\270\320\264\320\266')
-peer=$(printf 'p\\x41\300')
-ip netns add "$ns"
-ip link add "$host" address 02:00:00:00:00:01 type veth peer name "$peer" address 02:00:00:00:00:02 netns "$ns"
-ip link set "$host" up
-ip addr add 10.8.0.1/24 dev "$host"
-ip -n "$ns" addr add 10.8.0.2/24 dev "$peer"
-ip -n "$ns" link set "$peer" up
-)";
+const std::string kMisleadingNames =
+    vethPairNamed(R"(n\233\377\\\342\200\256z)", R"(\320\261\321\200\320\270\320\264\320\266)",
+                  R"(p\\x41\300)", "10.8.0");
 
 const std::string kHost = "\xd0\xb1\xd1\x80\xd0\xb8\xd0\xb4\xd0\xb6";
 const std::string kPeer = "p\\x5cx41\\xc0";
@@ -216,18 +234,10 @@ namespace {
 //   host veth  U+0301 v U+FE0F U+3164 e U+0301
 //   its peer   U+0308 p U+FE00 U+0301 U+115F a
 //   namespace  U+0301 n U+00A0 s U+E0101 U+FFA0 U+0924 U+0947
-const std::string kInvisibleAndBlankNames = R"(
-set -e
-ns=$(printf '\314\201n\302\240s\363\240\204\201\357\276\240\340\244\244\340\245\207')
-host=$(printf '\314\201v\357\270\217\343\205\244e\314\201')
-peer=$(printf '\314\210p\357\270\200\314\201\341\205\237a')
-ip netns add "$ns"
-ip link add "$host" address 02:00:00:00:00:01 type veth peer name "$peer" address 02:00:00:00:00:02 netns "$ns"
-ip link set "$host" up
-ip addr add 10.10.0.1/24 dev "$host"
-ip -n "$ns" addr add 10.10.0.2/24 dev "$peer"
-ip -n "$ns" link set "$peer" up
-)";
+const std::string kInvisibleAndBlankNames =
+    vethPairNamed(R"(\314\201n\302\240s\363\240\204\201\357\276\240\340\244\244\340\245\207)",
+                  R"(\314\201v\357\270\217\343\205\244e\314\201)",
+                  R"(\314\210p\357\270\200\314\201\341\205\237a)", "10.10.0");
 
 struct PrintedNames {
     std::string host;
