@@ -16,8 +16,10 @@ class LinkLines : public SandboxTestWithParam<ReportCase> {};
 // says NO-CARRIER) and its lower layer is not up either (no LOWER_UP).
 std::string withoutCarrier(const std::string& setup, const std::string& link) {
     const std::string show = "ip -o link show dev " + link;
-    return setup + " && { " + show + " | grep -q '[<,]NO-CARRIER[,>]' && ! " + show +
-           " | grep -q LOWER_UP; } || { echo '" + link + " has a carrier:'; " + show + "; false; }";
+    // A failing setup fails as itself; only a failed check is blamed on the carrier.
+    return setup + " && { { " + show + " | grep -q '[<,]NO-CARRIER[,>]' && ! " + show +
+           " | grep -q LOWER_UP; } || { echo '" + link + " has a carrier:'; " + show +
+           "; false; }; }";
 }
 
 TEST_P(LinkLines, PrintsEachLinkThenTheRouteHeading) {
