@@ -52,12 +52,6 @@ template <class Attempt>
     return outcome;
 }
 
-// Whether an exchange's replies still need a second ask to stand. A dump the kernel filters
-// for the request (strict checking: one link's addresses) carries no NLM_F_DUMP_INTR: the
-// kernel resumes it at each datagram by position in the list it walks and keeps no count of
-// changes on that path, so a change between two datagrams could skip or repeat a record
-// unseen. Such a dump whose records came in more than one datagram is unconfirmed; records
-// that came in one datagram were built in one pass and stand.
 // The same records, in the same order, byte for byte.
 [[nodiscard]] inline bool samePayloads(const PayloadList& a, const PayloadList& b) {
     if (a.size() != b.size()) return false;
@@ -66,34 +60,31 @@ template <class Attempt>
     return true;
 }
 
-// Runs `exchange` (one whole exchange given the receive room and a flag it sets when its
-// replies are unconfirmed) under the rules of attemptWhileRepeatable, and asks again for an
-// unconfirmed answer: it stands when the next ask gives the same records, and differing
-// answers count as an interrupted dump, each compared with the one before it. So an answer in
-// one datagram costs nothing more, one in several costs one more exchange, and a list that
-// keeps changing fails as interrupted after the attempts run out.
 // The slow path of attemptUntilConfirmed, for an `answer` that came unconfirmed: asks again
 // until it stands or counts as interrupted, leaving the outcome in `answer`.
 template <class Exchange>
 [[gnu::noinline]] void confirmAnswer(Result<PayloadList>& answer,
                                      std::optional<PayloadList>& previous, Exchange& exchange,
                                      std::size_t room) {
-    bool unconfirmed = true;
-    while (answer && unconfirmed) {
-        if (previous && samePayloads(*previous, *answer)) return;
-        const bool first = !previous;
-        previous = std::move(*answer);
-        if (!first) {
-            answer = interruptedDump();
-            return;
-        }
+    if (!previous) {
         // The first unconfirmed answer has nothing to be compared with yet: asking again is
         // part of the same attempt.
-        unconfirmed = false;
+        previous = std::move(*answer);
+        bool unconfirmed = false;
         answer = exchange(room, unconfirmed);
+        if (!answer || !unconfirmed) return;
     }
+    if (samePayloads(*previous, *answer)) return;
+    previous = std::move(*answer);
+    answer = interruptedDump();
 }
 
+// Runs `exchange` (one whole exchange given the receive room and a flag it sets when its
+// replies are unconfirmed, see needsSecondAsk) under the rules of attemptWhileRepeatable, and
+// asks again for an unconfirmed answer: it stands when the next ask gives the same records,
+// and differing answers count as an interrupted dump, each compared with the one before it.
+// So an answer in one datagram costs nothing more, one in several costs one more exchange,
+// and a list that keeps changing fails as interrupted after the attempts run out.
 template <class Exchange>
 [[nodiscard]] Result<PayloadList> attemptUntilConfirmed(Exchange exchange, std::size_t& room) {
     std::optional<PayloadList> previous; // the last unconfirmed answer

@@ -33,7 +33,10 @@ struct ReplyState {
 
 // Whether an exchange's replies must be asked for once more to stand (attemptUntilConfirmed,
 // in kernel/netlink/attempts.hpp): those of a dump the kernel filtered (`filtered`) whose records
-// came in more than one datagram.
+// came in more than one datagram. Such a dump (strict checking: one link's addresses) carries
+// no NLM_F_DUMP_INTR: the kernel resumes it at each datagram by position in the list it walks
+// and keeps no count of changes on that path, so a change between two datagrams could skip or
+// repeat a record unseen. Records that came in one datagram were built in one pass and stand.
 [[nodiscard]] inline bool needsSecondAsk(const ReplyState& state, bool filtered) {
     return filtered && state.datagramsWithRecords > 1;
 }
