@@ -358,4 +358,24 @@ TEST(GuardAllocation, AFailedAllocationFailsTheQuery) {
     EXPECT_EQ(fine.value(), std::string(100, 'x'));
 }
 
+// A failure gives the memory set aside back so that it can be reported; once it is caught,
+// the memory is set aside again for the next one.
+TEST(GuardAllocation, TheMemorySetAsideIsGivenBackAndSetAsideAgain) {
+    ASSERT_TRUE(setAsideMemoryForFailures());
+    ASSERT_TRUE(memoryIsSetAside());
+    bool givenBack = true;
+    const Result<std::string> outcome = guardAllocation([&givenBack]() -> Result<std::string> {
+        try {
+            allocationFailed();
+        } catch (const std::bad_alloc&) {
+            givenBack = !memoryIsSetAside();
+            throw;
+        }
+    });
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().errorNumber, ENOMEM);
+    EXPECT_TRUE(givenBack);
+    EXPECT_TRUE(memoryIsSetAside());
+}
+
 } // namespace
