@@ -86,10 +86,21 @@ declare -A below=(
     [kernel]=""
 )
 
+# Whether layer $1 may include layer $2: its own, or one below it.
+may_include() {
+    [[ $2 == "$1" || " ${below[$1]} " == *" $2 "* ]]
+}
+
 # Every quoted include of a product file must name a product file of its own layer or of
 # one below it; an include that reaches up, or names no such file, is a finding.
 lint_includes() {
     local file line target from to status=0 count=0
+    # The rule itself, on one include each way, so that a rule that lets everything pass
+    # fails here rather than finding nothing in the tree.
+    if ! may_include report term || may_include term report || may_include netlink queries; then
+        echo "lint: the include rule no longer tells down from up" >&2
+        return 1
+    fi
     while IFS= read -r -d '' file; do
         [[ -f $file && $file == *.[ch]pp ]] || continue
         from=$(layer_of "$file")
@@ -102,7 +113,7 @@ lint_includes() {
             if [[ -z $to || ! -f $target ]]; then
                 echo "$file: includes \"$target\", which is no product file" >&2
                 status=1
-            elif [[ $to != "$from" && " ${below[$from]} " != *" $to "* ]]; then
+            elif ! may_include "$from" "$to"; then
                 echo "$file: includes \"$target\": $from may not include $to" >&2
                 status=1
             fi
