@@ -4,12 +4,13 @@
 #include "report/state_word.hpp"
 #include "term/render.hpp"
 
+#include <span>
 #include <string_view>
 
 namespace {
 
 // Every byte as two lower-case hex digits, joined by ":"; empty for no address.
-void appendHardwareAddressText(std::string& out, const std::vector<std::uint8_t>& address) {
+void appendHardwareAddressText(std::string& out, std::span<const std::uint8_t> address) {
     for (std::size_t i = 0; i < address.size(); ++i) {
         if (i > 0) out += ':';
         constexpr char hex[] = "0123456789abcdef";

@@ -3,9 +3,13 @@
 #include "kernel/failure.hpp"
 #include "kernel/netlink/bytes.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <linux/netlink.h>
+#include <optional>
 #include <type_traits>
+#include <utility>
 
 //   <------- nla_len (header + value) ------->
 //  +-----------+-----------+------------------+- - - -+
@@ -17,29 +21,55 @@ struct Attribute {
     Bytes value;
 };
 
-// Walks an attribute list, calling visit(Attribute) for each. This is the one place where
-// attribute bounds are checked: fewer than 4 bytes left, a length below 4 or a length past
-// the end fails with "invalid argument". visit may return Result<void> to stop the walk
-// with its own failure (a malformed nested list, say).
-template <class Visit> [[nodiscard]] Result<void> forEachAttribute(Bytes bytes, Visit&& visit) {
-    while (!bytes.empty()) {
-        if (bytes.size() < NLA_HDRLEN) return malformed();
-        // Both reads are within the four bytes just checked. This loop runs for every
-        // attribute of every message, and two plain reads keep it tightest (bench/README.md).
-        // NOLINTBEGIN(bugprone-unchecked-optional-access)
-        const auto length = *readValue<std::uint16_t>(bytes);
-        const auto type = *readValue<std::uint16_t>(bytes.subspan(2));
-        // NOLINTEND(bugprone-unchecked-optional-access)
-        if (length < NLA_HDRLEN || length > bytes.size()) return malformed();
-        const Attribute attribute{static_cast<std::uint16_t>(type & NLA_TYPE_MASK),
-                                  bytes.subspan(NLA_HDRLEN, length - NLA_HDRLEN)};
-        if constexpr (std::is_void_v<std::invoke_result_t<Visit&, const Attribute&>>) {
-            visit(attribute);
-        } else {
-            if (auto visited = visit(attribute); !visited) return visited;
-        }
+// Walks an attribute list, calling step(Attribute) for each while it returns true. This is
+// the one place where attribute bounds are checked: fewer than 4 bytes left, a length below
+// 4 or a length past the end make it return false, as does a step that returns false. It
+// runs for every attribute of every message the tool reads (about forty in each link
+// message), so it keeps to a cursor and a count and builds no failure of its own.
+template <class Step> [[nodiscard]] bool walkAttributes(Bytes bytes, Step&& step) {
+    const std::byte* at = bytes.data();
+    std::size_t left = bytes.size(); // from `at` to the end
+    while (left >= NLA_HDRLEN) {
+        std::uint16_t length = 0;
+        std::uint16_t type = 0;
+        std::memcpy(&length, at, sizeof length);
+        std::memcpy(&type, at + 2, sizeof type);
+        // One unsigned test for both bounds: a length below 4 wraps round past any size.
+        if (std::size_t{length} - NLA_HDRLEN > left - NLA_HDRLEN) return false;
+        if (!step(Attribute{static_cast<std::uint16_t>(type & NLA_TYPE_MASK),
+                            Bytes(at + NLA_HDRLEN, std::size_t{length} - NLA_HDRLEN)}))
+            return false;
+        // The last attribute need not carry its padding.
         const std::size_t advance = NLA_ALIGN(std::size_t{length});
-        bytes = bytes.subspan(advance < bytes.size() ? advance : bytes.size());
+        if (advance >= left) return true;
+        at += advance;
+        left -= advance;
     }
-    return {};
+    return left == 0;
+}
+
+// The same walk for a visit(Attribute) that returns nothing, a bool (false: the value is
+// malformed), or a Result<void> that stops the walk with its own failure. A list or value
+// that breaks the bounds fails with "invalid argument".
+template <class Visit> [[nodiscard]] Result<void> forEachAttribute(Bytes bytes, Visit&& visit) {
+    using Visited = std::invoke_result_t<Visit&, const Attribute&>;
+    if constexpr (std::is_void_v<Visited>) {
+        if (walkAttributes(bytes, [&](const Attribute& attribute) {
+                visit(attribute);
+                return true;
+            }))
+            return {};
+    } else if constexpr (std::is_same_v<Visited, bool>) {
+        if (walkAttributes(bytes, visit)) return {};
+    } else {
+        std::optional<Failure> stopped;
+        if (walkAttributes(bytes, [&](const Attribute& attribute) {
+                auto visited = visit(attribute);
+                if (!visited) stopped = std::move(visited.error());
+                return visited.has_value();
+            }))
+            return {};
+        if (stopped) return std::unexpected(std::move(*stopped));
+    }
+    return malformed();
 }

@@ -1,22 +1,18 @@
 #include "kernel/queries/link.hpp"
 
-#include "kernel/netlink/attribute_values.hpp"
 #include "kernel/netlink/attributes.hpp"
 #include "kernel/queries/query.hpp"
-#include "kernel/queries/record_list.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <linux/if_link.h>
+#include <linux/netdevice.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
 
-namespace {
+static_assert(HardwareAddress::capacity == MAX_ADDR_LEN);
 
-Result<void> decodeLinkInfo(Bytes nested, LinkRecord& link) {
-    return forEachAttribute(nested, [&](const Attribute& attribute) {
-        if (attribute.type == IFLA_INFO_KIND) link.kind = readTerminatedString(attribute.value);
-    });
-}
+namespace {
 
 Request linkRequest(std::uint16_t flags, std::int32_t index) {
     ifinfomsg header{};
@@ -27,68 +23,101 @@ Request linkRequest(std::uint16_t flags, std::int32_t index) {
     return request;
 }
 
-} // namespace
-
-namespace {
-
 // What of a link message is kept: all of it for the link lines and the peer search, or only
 // what a route line shows of its device. Every value is checked either way, so that a
 // message fails the same whichever is kept.
 enum class Keep { Every, Name };
+
+// A 32-bit number from the front of a value; false for a value too short to hold one, which
+// the kernel never sends.
+bool readNumber(Bytes value, auto& field) {
+    static_assert(sizeof field == 4);
+    if (value.size() < sizeof field) return false;
+    std::memcpy(&field, value.data(), sizeof field);
+    return true;
+}
+
+bool readLinkInfo(Bytes nested, std::optional<std::string>* kind) {
+    return walkAttributes(nested, [kind](const Attribute& attribute) {
+        if (kind != nullptr && attribute.type == IFLA_INFO_KIND)
+            *kind = readTerminatedString(attribute.value);
+        return true;
+    });
+}
+
+bool readHardwareAddress(Bytes value, HardwareAddress& address) {
+    const std::span<const std::uint8_t> octets(reinterpret_cast<const std::uint8_t*>(value.data()),
+                                               value.size());
+    // All zeros (the loopback device's) is no address.
+    if (std::all_of(octets.begin(), octets.end(), [](std::uint8_t b) { return b == 0; }))
+        return value.size() <= HardwareAddress::capacity;
+    return address.assign(octets);
+}
 
 //  +------------+--------+---------+-----------+-----------+------------------+
 //  | ifi_family | pad    | ifi_type| ifi_index | ifi_flags | ifi_change       |
 //  | 8 bits     | 8 bits | 16 bits | 32 bits   | 32 bits   | 32 bits          |
 //  +------------+--------+---------+-----------+-----------+------------------+
 //  then attributes: IFLA_IFNAME, IFLA_MTU, IFLA_ADDRESS, IFLA_LINK, IFLA_LINKINFO, ...
-template <Keep keep> Result<LinkRecord> decodeLinkKeeping(Bytes payload) {
-    auto header = readValue<ifinfomsg>(payload);
-    if (!header) return malformed();
-    LinkRecord link;
-    link.index = header->ifi_index;
-    link.flags = header->ifi_flags;
+// Decodes into `link`, which starts with the defaults; false for a malformed message.
+constexpr std::uint64_t readTypes =
+    std::uint64_t{1} << IFLA_IFNAME | std::uint64_t{1} << IFLA_MTU |
+    std::uint64_t{1} << IFLA_ADDRESS | std::uint64_t{1} << IFLA_LINK |
+    std::uint64_t{1} << IFLA_LINK_NETNSID | std::uint64_t{1} << IFLA_LINKINFO;
+static_assert(IFLA_LINK_NETNSID < 64);
+template <Keep keep> bool decodeLinkInto(Bytes payload, LinkRecord& link) {
+    if (payload.size() < sizeof(ifinfomsg)) return false;
+    ifinfomsg header;
+    std::memcpy(&header, payload.data(), sizeof header);
+    link.index = header.ifi_index;
+    link.flags = header.ifi_flags;
 
-    auto walked = forEachAttribute(
-        payload.subspan(NLMSG_ALIGN(sizeof(ifinfomsg))),
-        [&](const Attribute& attribute) -> Result<void> {
+    return walkAttributes(
+        payload.subspan(NLMSG_ALIGN(sizeof(ifinfomsg))), [&link](const Attribute& attribute) {
+            // Most of a link message's forty-odd attributes are none of these: one test
+            // passes them over.
+            if (attribute.type >= 64 || (readTypes & std::uint64_t{1} << attribute.type) == 0)
+                return true;
             switch (attribute.type) {
             case IFLA_IFNAME:
                 link.name = readTerminatedString(attribute.value);
-                return {};
+                return true;
             case IFLA_MTU:
-                return store(readU32Attribute(attribute.value), link.mtu);
-            case IFLA_ADDRESS: {
-                if constexpr (keep == Keep::Name) return {};
-                const auto* first = reinterpret_cast<const std::uint8_t*>(attribute.value.data());
-                const auto* last = first + attribute.value.size();
-                if (std::any_of(first, last, [](std::uint8_t b) { return b != 0; }))
-                    link.hardwareAddress.assign(first, last);
-                return {};
-            }
-            case IFLA_LINK:
-                return store(readU32Attribute(attribute.value), link.parentIndex);
-            case IFLA_LINK_NETNSID:
-                return store(readS32Attribute(attribute.value), link.parentNamespaceId);
-            case IFLA_LINKINFO:
+                return readNumber(attribute.value, link.mtu);
+            case IFLA_ADDRESS:
                 if constexpr (keep == Keep::Name)
-                    return forEachAttribute(attribute.value, [](const Attribute&) {});
-                return decodeLinkInfo(attribute.value, link);
+                    return attribute.value.size() <= HardwareAddress::capacity;
+                return readHardwareAddress(attribute.value, link.hardwareAddress);
+            case IFLA_LINK:
+                return readNumber(attribute.value, link.parentIndex);
+            case IFLA_LINK_NETNSID: {
+                std::int32_t id = 0;
+                if (!readNumber(attribute.value, id)) return false;
+                link.parentNamespaceId = id;
+                return true;
+            }
+            case IFLA_LINKINFO:
+                return readLinkInfo(attribute.value, keep == Keep::Every ? &link.kind : nullptr);
             default:
-                return {};
+                return true;
             }
         });
-    if (!walked) return std::unexpected(walked.error());
-    return link;
 }
 
 } // namespace
 
 Result<LinkRecord> decodeLink(Bytes payload) {
-    return decodeLinkKeeping<Keep::Every>(payload);
+    LinkRecord link;
+    if (!decodeLinkInto<Keep::Every>(payload, link)) return malformed();
+    return link;
 }
 
+// Every record is decoded in its place in the list, so that none is moved.
 Result<std::vector<LinkRecord>> decodeLinks(const PayloadList& payloads) {
-    return decodeRecordList(payloads, decodeLink);
+    std::vector<LinkRecord> links(payloads.size());
+    for (std::size_t i = 0; i < payloads.size(); ++i)
+        if (!decodeLinkInto<Keep::Every>(payloads[i], links[i])) return malformed();
+    return links;
 }
 
 Result<std::vector<LinkRecord>> listLinks() {
@@ -97,7 +126,9 @@ Result<std::vector<LinkRecord>> listLinks() {
 
 Result<LinkRecord> decodeLinkLookup(const PayloadList& payloads) {
     if (payloads.size() != 1) return malformed();
-    return decodeLinkKeeping<Keep::Name>(payloads[0]);
+    LinkRecord link;
+    if (!decodeLinkInto<Keep::Name>(payloads[0], link)) return malformed();
+    return link;
 }
 
 Result<LinkRecord> linkByIndex(std::uint32_t index) {

@@ -13,7 +13,7 @@ LinkRecord link(std::string name, std::vector<std::uint8_t> hardwareAddress, std
                 std::uint32_t flags) {
     LinkRecord record;
     record.name = std::move(name);
-    record.hardwareAddress = std::move(hardwareAddress);
+    EXPECT_TRUE(record.hardwareAddress.assign(hardwareAddress));
     record.mtu = mtu;
     record.flags = flags;
     return record;

@@ -109,6 +109,9 @@ TEST(DecodeLink, AbsentAttributesLeaveTheDefaults) {
          std::nullopt,
          0,
          std::nullopt},
+        {"32-byte address, the longest a device has, kept whole",
+         attr(IFLA_ADDRESS, ByteVector(32, std::byte{0xab})), "", 0,
+         std::vector<std::uint8_t>(32, 0xab), std::nullopt, 0, std::nullopt},
         // `ip tuntap add dev tun0 mode tun`: a kind, no hardware address at all.
         {"tun device",
          concat({attr(IFLA_IFNAME, cString("tun0")), attr(IFLA_MTU, u32(1500)),
@@ -218,6 +221,11 @@ TEST(DecodeLink, MalformedPayloadsAreInvalidArgument) {
         {"IFLA_LINK of two bytes", concat({ifinfo(4, 0), attr(IFLA_LINK, bytes({2, 0}))})},
         {"IFLA_LINK_NETNSID of one byte",
          concat({ifinfo(4, 0), attr(IFLA_LINK_NETNSID, bytes({0}))})},
+        // A device's address is at most 32 bytes (MAX_ADDR_LEN).
+        {"IFLA_ADDRESS of 33 bytes",
+         concat({ifinfo(4, 0), attr(IFLA_ADDRESS, ByteVector(33, std::byte{0xab}))})},
+        {"IFLA_ADDRESS of 33 zero bytes",
+         concat({ifinfo(4, 0), attr(IFLA_ADDRESS, ByteVector(33, std::byte{0}))})},
     };
     for (const auto& [what, payload] : cases) {
         auto link = decodeLink(view(payload));
