@@ -4,6 +4,7 @@
 #include "kernel/queries/query.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <linux/if_link.h>
 #include <linux/netdevice.h>
@@ -54,17 +55,22 @@ bool readHardwareAddress(Bytes value, HardwareAddress& address) {
     return address.assign(octets);
 }
 
+// The attribute types a link record is read from: most of a link message's forty-odd
+// attributes are none of them, and one look in this table passes them over.
+constexpr auto readTypes = [] {
+    std::array<bool, IFLA_LINK_NETNSID + 1> read{};
+    for (const int type :
+         {IFLA_IFNAME, IFLA_MTU, IFLA_ADDRESS, IFLA_LINK, IFLA_LINK_NETNSID, IFLA_LINKINFO})
+        read[type] = true;
+    return read;
+}();
+
 //  +------------+--------+---------+-----------+-----------+------------------+
 //  | ifi_family | pad    | ifi_type| ifi_index | ifi_flags | ifi_change       |
 //  | 8 bits     | 8 bits | 16 bits | 32 bits   | 32 bits   | 32 bits          |
 //  +------------+--------+---------+-----------+-----------+------------------+
 //  then attributes: IFLA_IFNAME, IFLA_MTU, IFLA_ADDRESS, IFLA_LINK, IFLA_LINKINFO, ...
 // Decodes into `link`, which starts with the defaults; false for a malformed message.
-constexpr std::uint64_t readTypes =
-    std::uint64_t{1} << IFLA_IFNAME | std::uint64_t{1} << IFLA_MTU |
-    std::uint64_t{1} << IFLA_ADDRESS | std::uint64_t{1} << IFLA_LINK |
-    std::uint64_t{1} << IFLA_LINK_NETNSID | std::uint64_t{1} << IFLA_LINKINFO;
-static_assert(IFLA_LINK_NETNSID < 64);
 template <Keep keep> bool decodeLinkInto(Bytes payload, LinkRecord& link) {
     if (payload.size() < sizeof(ifinfomsg)) return false;
     ifinfomsg header;
@@ -74,10 +80,7 @@ template <Keep keep> bool decodeLinkInto(Bytes payload, LinkRecord& link) {
 
     return walkAttributes(
         payload.subspan(NLMSG_ALIGN(sizeof(ifinfomsg))), [&link](const Attribute& attribute) {
-            // Most of a link message's forty-odd attributes are none of these: one test
-            // passes them over.
-            if (attribute.type >= 64 || (readTypes & std::uint64_t{1} << attribute.type) == 0)
-                return true;
+            if (attribute.type > IFLA_LINK_NETNSID || !readTypes[attribute.type]) return true;
             switch (attribute.type) {
             case IFLA_IFNAME:
                 link.name = readTerminatedString(attribute.value);
