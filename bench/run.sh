@@ -7,6 +7,7 @@
 #   BENCH_NETINV=/path/netinv bench/run.sh              # that binary instead of a fresh build
 #   BENCH_NETINV_BEFORE=/path/old/netinv bench/run.sh   # and an older one, in the same rounds
 #   BENCH_FLOOR=/path/floor.c bench/run.sh              # and the floor program, built with cc -O2
+#   BENCH_CALLGRIND=1 bench/run.sh                      # and user-space instructions (callgrind)
 #
 # With BENCH_NETINV_BEFORE, every round runs the older binary, netinv and iproute2 one after
 # the other, so that both binaries meet the same load from whatever else the machine runs
@@ -37,7 +38,13 @@ measure=$out/measure
 ip=$(command -v ip)
 floorSource=${BENCH_FLOOR:-}
 floor=$out/floor
+callgrind=${BENCH_CALLGRIND:-}
 scenarios=${BENCH_ONLY:-"empty:0 links:10 links:100 links:1000 links:2000 links:4000 routes:100 routes:10000 veth:10 veth:50 veth:200"}
+
+# With BENCH_CALLGRIND=1, each scenario's sandbox also runs netinv (and the older binary and the
+# floor, where given) once under callgrind, and instructions.md gives the instructions each
+# executed in user space, the whole run from the first instruction of the dynamic loader: the
+# one figure that other work on the machine cannot move.
 
 # --- inside the sandbox --------------------------------------------------------------------
 
@@ -92,6 +99,15 @@ syscallKinds() {
         sort -k1,1nr | awk '{ printf "%s%s:%s", (NR > 1 ? "," : ""), $2, $1 } END { print "" }'
 }
 
+# The instructions one run of $1 executes in user space, as callgrind counts them.
+userInstructions() {
+    local record
+    record=$(mktemp -d)
+    valgrind --tool=callgrind --callgrind-out-file="$record/out" "$1" >/dev/null 2>"$record/log"
+    awk '/Collected :/ { print $NF }' "$record/log"
+    rm -rf "$record"
+}
+
 inside() {
     local kind=$1 size=$2
     work=$(mktemp -d)
@@ -136,6 +152,18 @@ inside() {
     # kind size | netinv, ip, floor: wall user sys usum ssum rss each | load | older's, or -
     echo "$kind $size $netinvTiming $ipTiming $floorTiming $load ${beforeTiming:-- - - - - -}" \
         >>"$out/growth.tsv"
+
+    if [[ -n $callgrind ]]; then
+        local binary counts=""
+        for binary in "$netinv" "${before:--}" "${floorSource:+$floor}"; do
+            if [[ $binary == - || -z $binary ]]; then
+                counts+=" -"
+                continue
+            fi
+            counts+=" $(userInstructions "$binary")"
+        done
+        echo "$kind $size$counts" >>"$out/instructions.tsv"
+    fi
 
     local log=$out/strace-$kind-$size
     strace -c -f -o "$log.count" "$netinv" >/dev/null
@@ -187,7 +215,8 @@ for binary in "$netinv" $before; do
 done
 g++ -O2 -std=c++20 -Wall -Wextra -Werror -o "$measure" "$root/bench/measure.cpp"
 [[ -z $floorSource ]] || cc -O2 -o "$floor" "$floorSource"
-rm -f "$out/results.tsv" "$out/growth.tsv"
+rm -f "$out/results.tsv" "$out/growth.tsv" "$out/instructions.tsv"
+[[ -z $callgrind ]] || command -v valgrind >/dev/null || "$root/tools/apt-install.sh" valgrind
 
 # The kernel tears namespaces down in the background; a scenario measured while that runs
 # pays for it. Wait until a new sandbox starts about as fast as the first one did.
@@ -258,6 +287,29 @@ BEGIN {
 }' "$out/growth.tsv" >"$out/growth.md"
 echo "CPU = user + system from wait4, mean of $runs runs; wall = median; same rounds for every column" >>"$out/growth.md"
 cat "$out/growth.md"
+
+if [[ -n $callgrind ]]; then
+    awk -v before="$before" -v floor="$floorSource" '
+    function ratio(a, b) { return (a == "-" || b == "-" || b == 0) ? "-" : sprintf("%.2f", a / b) }
+    BEGIN {
+        printf "| scenario | netinv |"
+        if (before != "") printf " older |"
+        if (floor != "") printf " floor | netinv / floor |"
+        printf "\n|---|---:|"
+        if (before != "") printf "---:|"
+        if (floor != "") printf "---:|---:|"
+        printf "\n"
+    }
+    {
+        printf "| %s %s | %s |", $1, $2, $3
+        if (before != "") printf " %s |", $4
+        if (floor != "") printf " %s | %s |", $5, ratio($3, $5)
+        printf "\n"
+    }' "$out/instructions.tsv" >"$out/instructions.md"
+    echo "user-space instructions of one run (callgrind), each binary in the same sandbox" \
+        >>"$out/instructions.md"
+    cat "$out/instructions.md"
+fi
 
 # --- the plot ---------------------------------------------------------------------------------
 
