@@ -27,25 +27,32 @@ struct Attribute {
 // runs for every attribute of every message the tool reads (about forty in each link
 // message), so it keeps to a cursor and a count and builds no failure of its own.
 template <class Step> [[nodiscard]] bool walkAttributes(Bytes bytes, Step&& step) {
-    const std::byte* at = bytes.data();
-    std::size_t left = bytes.size(); // from `at` to the end
-    while (left >= NLA_HDRLEN) {
+    // `rest` is the count of bytes past the header of the attribute at `at`; once the walk is
+    // past the last attribute, minus what is left: -4 where the list ends with it, down to -7
+    // where its padding is missing, -3 to -1 for a stray tail shorter than a header. `at` is
+    // an address as a number, since it may then point a few bytes past the list.
+    constexpr auto header = static_cast<std::ptrdiff_t>(NLA_HDRLEN);
+    auto rest = static_cast<std::ptrdiff_t>(bytes.size()) - header;
+    auto at = reinterpret_cast<std::uintptr_t>(bytes.data());
+    while (rest >= 0) {
+        // Measured: this walk is no slower for the cast back (bench/README.md).
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
+        const auto* attribute = reinterpret_cast<const std::byte*>(at);
         std::uint16_t length = 0;
         std::uint16_t type = 0;
-        std::memcpy(&length, at, sizeof length);
-        std::memcpy(&type, at + 2, sizeof type);
+        std::memcpy(&length, attribute, sizeof length);
+        std::memcpy(&type, attribute + 2, sizeof type);
         // One unsigned test for both bounds: a length below 4 wraps round past any size.
-        if (std::size_t{length} - NLA_HDRLEN > left - NLA_HDRLEN) return false;
+        const auto valueLength = static_cast<std::size_t>(length) - NLA_HDRLEN;
+        if (valueLength > static_cast<std::size_t>(rest)) return false;
         if (!step(Attribute{static_cast<std::uint16_t>(type & NLA_TYPE_MASK),
-                            Bytes(at + NLA_HDRLEN, std::size_t{length} - NLA_HDRLEN)}))
+                            Bytes(attribute + NLA_HDRLEN, valueLength)}))
             return false;
-        // The last attribute need not carry its padding.
         const std::size_t advance = NLA_ALIGN(std::size_t{length});
-        if (advance >= left) return true;
+        rest -= static_cast<std::ptrdiff_t>(advance);
         at += advance;
-        left -= advance;
     }
-    return left == 0;
+    return rest <= -header;
 }
 
 // The same walk for a visit(Attribute) that returns nothing, a bool (false: the value is
