@@ -96,4 +96,17 @@ TEST(NearestBaseColor, EveryPaletteEntryFindsABaseColour) {
     }
 }
 
+// Every entry, asked twice: the base colour at the least distance, the lowest index among
+// equals, the second answer as the first.
+TEST(NearestBaseColor, EveryEntryTheLeastDistanceEachTimeItIsAsked) {
+    for (int index = 0; index <= 255; ++index) {
+        const auto entry = static_cast<std::uint8_t>(index);
+        int least = 0;
+        for (int base = 1; base < 16; ++base)
+            if (baseColorDistance(entry, base) < baseColorDistance(entry, least)) least = base;
+        for (int asked = 0; asked < 2; ++asked)
+            EXPECT_EQ(nearestBaseColor(entry), least) << "index " << index << " asked " << asked;
+    }
+}
+
 } // namespace
