@@ -1,33 +1,52 @@
 #include "report/ipv4_text.hpp"
 
+#include <array>
+#include <charconv>
+#include <cstdint>
+
 namespace {
 
-// Writes a number in decimal at `at` and returns the end. Written by hand: this runs for
-// every address and route line, and a text this short is built faster digit by digit than
-// through a general conversion and a string append per piece.
-char* writeDecimal(char* at, unsigned number) {
-    char digits[10]; // enough for any 32-bit number, written last digit first
-    std::size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    while (count > 0)
-        *at++ = digits[--count];
-    return at;
+// The digits of every number below 256, three places each from the first digit on.
+constexpr std::size_t places = 3;
+constexpr std::array<char, places * 256> byteDigits = [] {
+    std::array<char, places * 256> digits{};
+    for (std::size_t number = 0; number < 256; ++number) {
+        char* at = &digits[places * number];
+        if (number >= 100) *at++ = static_cast<char>('0' + number / 100);
+        if (number >= 10) *at++ = static_cast<char>('0' + number / 10 % 10);
+        *at = static_cast<char>('0' + number % 10);
+    }
+    return digits;
+}();
+
+// One number of the address, from the table above: every address of every line has four.
+char* writeByteDecimal(char* at, std::uint8_t number) {
+    const char* digits = &byteDigits[places * number];
+    at[0] = digits[0];
+    if (number < 10) return at + 1;
+    at[1] = digits[1];
+    if (number < 100) return at + 2;
+    at[2] = digits[2];
+    return at + 3;
 }
 
+} // namespace
+
 char* writeDottedDecimal(char* at, const IPv4Address& address) {
-    for (std::size_t i = 0; i < address.size(); ++i) {
-        if (i > 0) *at++ = '.';
-        at = writeDecimal(at, address[i]);
+    const IPv4Address bytes = address; // held apart from the text written
+    at = writeByteDecimal(at, bytes[0]);
+    for (std::size_t i = 1; i < bytes.size(); ++i) {
+        *at++ = '.';
+        at = writeByteDecimal(at, bytes[i]);
     }
     return at;
 }
 
-constexpr std::size_t dottedDecimalMax = 15; // "255.255.255.255"
-
-} // namespace
+char* writePrefixText(char* at, const IPv4Address& address, unsigned prefixLength) {
+    at = writeDottedDecimal(at, address);
+    *at++ = '/';
+    return std::to_chars(at, at + 10, prefixLength).ptr; // room for any 32-bit number
+}
 
 void appendDottedDecimal(std::string& out, const IPv4Address& address) {
     char text[dottedDecimalMax];
@@ -35,10 +54,8 @@ void appendDottedDecimal(std::string& out, const IPv4Address& address) {
 }
 
 void appendPrefixText(std::string& out, const IPv4Address& address, unsigned prefixLength) {
-    char text[dottedDecimalMax + 1 + 10]; // the address, "/", a 32-bit number
-    char* end = writeDottedDecimal(text, address);
-    *end++ = '/';
-    out.append(text, writeDecimal(end, prefixLength));
+    char text[prefixTextMax];
+    out.append(text, writePrefixText(text, address, prefixLength));
 }
 
 std::string dottedDecimal(const IPv4Address& address) {

@@ -2,26 +2,61 @@
 
 #include "report/printable_name.hpp"
 #include "report/state_word.hpp"
+#include "term/in_place.hpp"
 #include "term/render.hpp"
 
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <cstring>
 #include <span>
 #include <string_view>
 
 namespace {
 
-// Every byte as two lower-case hex digits, joined by ":"; empty for no address.
-void appendHardwareAddressText(std::string& out, std::span<const std::uint8_t> address) {
-    for (std::size_t i = 0; i < address.size(); ++i) {
-        if (i > 0) out += ':';
-        constexpr char hex[] = "0123456789abcdef";
-        out += hex[address[i] >> 4];
-        out += hex[address[i] & 0xf];
+// The two lower-case hex digits of every byte, in the order of the bytes.
+constexpr std::array<char, 512> hexPairs = [] {
+    constexpr std::string_view digits = "0123456789abcdef";
+    std::array<char, 512> pairs{};
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        pairs[2 * byte] = digits[byte >> 4];
+        pairs[2 * byte + 1] = digits[byte & 0xf];
     }
+    return pairs;
+}();
+
+// Every byte as two lower-case hex digits, joined by ":"; nothing for no address.
+char* writeHardwareAddress(char* at, std::span<const std::uint8_t> address) {
+    for (std::size_t i = 0; i < address.size(); ++i) {
+        if (i > 0) *at++ = ':';
+        std::memcpy(at, &hexPairs[2 * std::size_t{address[i]}], 2);
+        at += 2;
+    }
+    return at;
 }
+
+std::size_t hardwareAddressMax(std::span<const std::uint8_t> address) {
+    return 3 * address.size();
+}
+
+// Each faint field is its leading space and its value inside the style: the space stays when
+// the value is empty.
+template <class WriteValue>
+char* writeFaintField(char* at, const ReportStyles& styles, ColorSupport level,
+                      WriteValue writeValue) {
+    at = writeStyleStart(at, level, styles.addrStyle);
+    *at++ = ' ';
+    at = writeValue(at);
+    return writeStyleEnd(at, level, styles.addrStyle);
+}
+
+constexpr std::size_t faintFieldMax = styleStartMax + 1 + styleEndMax; // without the value
+constexpr std::size_t mtuMax = 10;                                     // a 32-bit number
 
 void appendName(std::string& out, const LinkRecord& link, const ReportStyles& styles,
                 ColorSupport level) {
-    appendRendered(out, level, styles.headerStyle, printableName(link.name));
+    appendStyled(out, level, styles.headerStyle,
+                 [&](std::string& line) { appendPrintableName(line, link.name); });
 }
 
 } // namespace
@@ -29,24 +64,31 @@ void appendName(std::string& out, const LinkRecord& link, const ReportStyles& st
 void appendLinkLine(std::string& out, const LinkRecord& link, const ReportStyles& styles,
                     ColorSupport level) {
     appendName(out, link, styles, level);
-    out += ' ';
-    // Each faint field is its leading space and its value, rendered as one text.
-    std::string field(1, ' ');
-    appendHardwareAddressText(field, link.hardwareAddress);
-    appendRendered(out, level, styles.addrStyle, field);
-    field.resize(1);
-    field += std::to_string(link.mtu);
-    appendRendered(out, level, styles.addrStyle, field);
-    out += ' ';
-    appendStateWord(out, link.flags, styles, level);
-    out += '\n';
+    const std::span<const std::uint8_t> address = link.hardwareAddress;
+    const std::size_t most = 1 + faintFieldMax + hardwareAddressMax(address) + faintFieldMax +
+                             mtuMax + 1 + stateWordMax + 1;
+    appendInPlace(out, most, [&](char* at) {
+        *at++ = ' ';
+        at = writeFaintField(at, styles, level,
+                             [&](char* value) { return writeHardwareAddress(value, address); });
+        at = writeFaintField(at, styles, level, [&](char* value) {
+            return std::to_chars(value, value + mtuMax, link.mtu).ptr;
+        });
+        *at++ = ' ';
+        at = writeStateWord(at, link.flags, styles, level);
+        *at++ = '\n';
+        return at;
+    });
 }
 
 void appendInterfaceLine(std::string& out, const LinkRecord& link, const ReportStyles& styles,
                          ColorSupport level) {
     out.append(5, ' ');
     appendName(out, link, styles, level);
-    out += ' ';
-    appendStateWord(out, link.flags, styles, level);
-    out += '\n';
+    appendInPlace(out, 1 + stateWordMax + 1, [&](char* at) {
+        *at++ = ' ';
+        at = writeStateWord(at, link.flags, styles, level);
+        *at++ = '\n';
+        return at;
+    });
 }

@@ -1,5 +1,7 @@
 #include "report/printable_name.hpp"
 
+#include "term/in_place.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -229,18 +231,12 @@ const CodePointRange* rangeOf(std::uint32_t codePoint) {
     return range != std::end(kCodePoints) && range->first <= codePoint ? range : nullptr;
 }
 
-} // namespace
-
-void appendPrintableName(std::string& out, std::string_view name) {
-    // Nearly every name is plain ASCII: copy it whole.
-    if (std::all_of(name.begin(), name.end(), plainAscii)) {
-        out.append(name);
-        return;
-    }
-    std::size_t i = 0;
+// The name from the byte at `i` on, which is not plain ASCII; what is before it is.
+// Apart from the plain copy above, so that the copy of an ordinary name is a short call.
+[[gnu::noinline]] void appendEscapedFrom(std::string& out, std::string_view name, std::size_t i) {
     // Whether the character before printed escaped, or none came yet: a combining mark here
     // would be drawn onto the last digit of the escape, or onto the text before the name.
-    bool escapedBefore = true;
+    bool escapedBefore = i == 0;
     while (i < name.size()) {
         const auto byte = static_cast<unsigned char>(name[i]);
         if (byte < 0x80) {
@@ -272,6 +268,22 @@ void appendPrintableName(std::string& out, std::string_view name) {
             out.append(bytes);
         i += sequence.length;
     }
+}
+
+} // namespace
+
+void appendPrintableName(std::string& out, std::string_view name) {
+    // Nearly every name is plain ASCII: it is copied as it is checked, and only the rest of a
+    // name that is not goes through the escaping.
+    std::size_t plain = 0;
+    appendInPlace(out, name.size(), [name, &plain](char* at) {
+        std::size_t copied = 0; // apart from `plain`, which the bytes written could alias
+        for (; copied < name.size() && plainAscii(name[copied]); ++copied)
+            at[copied] = name[copied];
+        plain = copied;
+        return at + copied;
+    });
+    if (plain < name.size()) appendEscapedFrom(out, name, plain);
 }
 
 std::string printableName(std::string_view name) {

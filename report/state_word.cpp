@@ -1,13 +1,17 @@
 #include "report/state_word.hpp"
 
-#include "term/render.hpp"
+#include "term/in_place.hpp"
 
 #include <net/if.h>
 
+char* writeStateWord(char* at, std::uint32_t flags, const ReportStyles& styles,
+                     ColorSupport level) {
+    if (flags & IFF_UP) return writeStyled(at, level, styles.upStyle, "UP");
+    return writeStyled(at, level, styles.downStyle, "DOWN");
+}
+
 void appendStateWord(std::string& out, std::uint32_t flags, const ReportStyles& styles,
                      ColorSupport level) {
-    if (flags & IFF_UP)
-        appendRendered(out, level, styles.upStyle, "UP");
-    else
-        appendRendered(out, level, styles.downStyle, "DOWN");
+    appendInPlace(out, stateWordMax,
+                  [&](char* at) { return writeStateWord(at, flags, styles, level); });
 }

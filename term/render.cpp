@@ -2,12 +2,10 @@
 
 #include "term/base_color.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
-
-constexpr std::string_view escape = "\x1b[";
-constexpr std::string_view reset = "\x1b[0m";
 
 // Appends the text with each tab as four spaces and each CR LF as LF. Most pieces hold
 // neither, so the text goes in runs between them rather than a character at a time.
@@ -29,51 +27,53 @@ void appendNormalized(std::string& out, std::string_view text) {
     out.append(text.substr(run));
 }
 
-void appendNumber(std::string& out, int value) {
-    char digits[4];
-    const auto written = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, written.ptr);
+char* writeNumber(char* at, int value) {
+    return std::to_chars(at, at + 3, value).ptr; // an SGR parameter here is below 256
 }
 
-void appendForeground(std::string& out, ColorSupport level, std::uint8_t index) {
+char* writeForeground(char* at, ColorSupport level, std::uint8_t index) {
     if (level == ColorSupport::Basic16) {
         const int base = nearestBaseColor(index);
-        appendNumber(out, base < 8 ? 30 + base : 90 + (base - 8));
-        return;
+        return writeNumber(at, base < 8 ? 30 + base : 90 + (base - 8));
     }
-    out += "38;5;";
-    appendNumber(out, index);
+    constexpr std::string_view indexed = "38;5;";
+    return writeNumber(std::ranges::copy(indexed, at).out, index);
 }
 
 } // namespace
 
-void appendRendered(std::string& out, ColorSupport level, const TextStyle& style,
-                    std::string_view text) {
-    if (level == ColorSupport::None || (!style.bold && !style.faint && !style.foreground)) {
-        appendNormalized(out, text);
-        return;
-    }
-    out += escape;
-    bool first = true;
+char* writeStyleSequence(char* at, ColorSupport level, const TextStyle& style) {
+    *at++ = '\x1b';
+    *at++ = '[';
+    char* const first = at;
     auto separate = [&] {
-        if (!first) out += ';';
-        first = false;
+        if (at != first) *at++ = ';';
     };
     if (style.bold) {
         separate();
-        out += '1';
+        *at++ = '1';
     }
     if (style.faint) {
         separate();
-        out += '2';
+        *at++ = '2';
     }
     if (style.foreground) {
         separate();
-        appendForeground(out, level, *style.foreground);
+        at = writeForeground(at, level, *style.foreground);
     }
-    out += 'm';
+    *at++ = 'm';
+    return at;
+}
+
+void appendRendered(std::string& out, ColorSupport level, const TextStyle& style,
+                    std::string_view text) {
+    if (showsPlain(level, style)) {
+        appendNormalized(out, text);
+        return;
+    }
+    appendInPlace(out, styleStartMax, [&](char* at) { return writeStyleStart(at, level, style); });
     appendNormalized(out, text);
-    out += reset;
+    appendInPlace(out, styleEndMax, [&](char* at) { return writeStyleEnd(at, level, style); });
 }
 
 std::string renderAt(ColorSupport level, const TextStyle& style, std::string_view text) {

@@ -1,0 +1,41 @@
+#include "report/ipv4_text.hpp"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+// Every number at the edges of its length, in every place of the address.
+TEST(Ipv4Text, DottedDecimalAndPrefix) {
+    const struct {
+        IPv4Address address;
+        unsigned prefixLength;
+        std::string dotted;
+    } cases[] = {
+        {{0, 0, 0, 0}, 0, "0.0.0.0"},
+        {{9, 10, 99, 100}, 8, "9.10.99.100"},
+        {{100, 99, 10, 9}, 24, "100.99.10.9"},
+        {{255, 1, 200, 19}, 32, "255.1.200.19"},
+        {{255, 255, 255, 255}, 4294967295U, "255.255.255.255"},
+    };
+    for (const auto& c : cases) {
+        const std::string prefix = c.dotted + "/" + std::to_string(c.prefixLength);
+        char text[prefixTextMax + 1];
+        EXPECT_EQ(std::string(text, writeDottedDecimal(text, c.address)), c.dotted);
+        EXPECT_EQ(std::string(text, writePrefixText(text, c.address, c.prefixLength)), prefix);
+        EXPECT_EQ(dottedDecimal(c.address), c.dotted);
+        EXPECT_EQ(prefixText(c.address, c.prefixLength), prefix);
+        std::string line = "at ";
+        appendPrefixText(line, c.address, c.prefixLength);
+        appendDottedDecimal(line, c.address);
+        EXPECT_EQ(line, "at " + prefix + c.dotted);
+    }
+}
+
+// The longest texts fill the room that lines leave for them exactly.
+TEST(Ipv4Text, TheLongestTextsFillTheirRoom) {
+    EXPECT_EQ(dottedDecimal({255, 255, 255, 255}).size(), dottedDecimalMax);
+    EXPECT_EQ(prefixText({255, 255, 255, 255}, 4294967295U).size(), prefixTextMax);
+}
+
+} // namespace
