@@ -8,8 +8,9 @@ namespace {
 
 // The digits of every number below 256, three places each from the first digit on.
 constexpr std::size_t places = 3;
-constexpr std::array<char, places * 256> byteDigits = [] {
-    std::array<char, places * 256> digits{};
+using ByteDigits = std::array<char, places * 256>;
+constexpr ByteDigits byteDigits = [] {
+    ByteDigits digits{};
     for (std::size_t number = 0; number < 256; ++number) {
         char* at = &digits[places * number];
         if (number >= 100) *at++ = static_cast<char>('0' + number / 100);

@@ -5,6 +5,7 @@
 #include "term/in_place.hpp"
 #include "term/render.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstddef>
@@ -53,21 +54,26 @@ char* writeFaintField(char* at, const ReportStyles& styles, ColorSupport level,
 constexpr std::size_t faintFieldMax = styleStartMax + 1 + styleEndMax; // without the value
 constexpr std::size_t mtuMax = 10;                                     // a 32-bit number
 
-void appendName(std::string& out, const LinkRecord& link, const ReportStyles& styles,
-                ColorSupport level) {
-    appendStyled(out, level, styles.headerStyle,
-                 [&](std::string& line) { appendPrintableName(line, link.name); });
+// The name made printable, in headerStyle.
+char* writeName(char* at, const LinkRecord& link, const ReportStyles& styles, ColorSupport level) {
+    at = writeStyleStart(at, level, styles.headerStyle);
+    at = writePrintableName(at, link.name);
+    return writeStyleEnd(at, level, styles.headerStyle);
+}
+
+std::size_t nameMax(const LinkRecord& link) {
+    return styleStartMax + printableNameMax(link.name.size()) + styleEndMax;
 }
 
 } // namespace
 
 void appendLinkLine(std::string& out, const LinkRecord& link, const ReportStyles& styles,
                     ColorSupport level) {
-    appendName(out, link, styles, level);
     const std::span<const std::uint8_t> address = link.hardwareAddress;
-    const std::size_t most = 1 + faintFieldMax + hardwareAddressMax(address) + faintFieldMax +
-                             mtuMax + 1 + stateWordMax + 1;
+    const std::size_t most = nameMax(link) + 1 + faintFieldMax + hardwareAddressMax(address) +
+                             faintFieldMax + mtuMax + 1 + stateWordMax + 1;
     appendInPlace(out, most, [&](char* at) {
+        at = writeName(at, link, styles, level);
         *at++ = ' ';
         at = writeFaintField(at, styles, level,
                              [&](char* value) { return writeHardwareAddress(value, address); });
@@ -83,9 +89,10 @@ void appendLinkLine(std::string& out, const LinkRecord& link, const ReportStyles
 
 void appendInterfaceLine(std::string& out, const LinkRecord& link, const ReportStyles& styles,
                          ColorSupport level) {
-    out.append(5, ' ');
-    appendName(out, link, styles, level);
-    appendInPlace(out, 1 + stateWordMax + 1, [&](char* at) {
+    constexpr std::size_t indentation = 5;
+    appendInPlace(out, indentation + nameMax(link) + 1 + stateWordMax + 1, [&](char* at) {
+        at = std::fill_n(at, indentation, ' ');
+        at = writeName(at, link, styles, level);
         *at++ = ' ';
         at = writeStateWord(at, link.flags, styles, level);
         *at++ = '\n';

@@ -9,16 +9,19 @@
 
 namespace {
 
-void appendEscaped(std::string& out, unsigned char byte) {
+char* writeEscaped(char* at, unsigned char byte) {
     constexpr char hex[] = "0123456789abcdef";
-    out += "\\x";
-    out += hex[byte >> 4];
-    out += hex[byte & 0xf];
+    *at++ = '\\';
+    *at++ = 'x';
+    *at++ = hex[byte >> 4];
+    *at++ = hex[byte & 0xf];
+    return at;
 }
 
-void appendEscaped(std::string& out, std::string_view bytes) {
+char* writeEscaped(char* at, std::string_view bytes) {
     for (const char c : bytes)
-        appendEscaped(out, static_cast<unsigned char>(c));
+        at = writeEscaped(at, static_cast<unsigned char>(c));
+    return at;
 }
 
 // Printable ASCII other than the backslash: the one kind of byte that a plain name is made of.
@@ -232,8 +235,8 @@ const CodePointRange* rangeOf(std::uint32_t codePoint) {
 }
 
 // The name from the byte at `i` on, which is not plain ASCII; what is before it is.
-// Apart from the plain copy above, so that the copy of an ordinary name is a short call.
-[[gnu::noinline]] void appendEscapedFrom(std::string& out, std::string_view name, std::size_t i) {
+// Apart from the plain copy below, so that the copy of an ordinary name is a short call.
+[[gnu::noinline]] char* writeEscapedFrom(char* at, std::string_view name, std::size_t i) {
     // Whether the character before printed escaped, or none came yet: a combining mark here
     // would be drawn onto the last digit of the escape, or onto the text before the name.
     bool escapedBefore = i == 0;
@@ -242,9 +245,9 @@ const CodePointRange* rangeOf(std::uint32_t codePoint) {
         if (byte < 0x80) {
             escapedBefore = !plainAscii(name[i]);
             if (escapedBefore)
-                appendEscaped(out, byte);
+                at = writeEscaped(at, byte);
             else
-                out += name[i];
+                *at++ = name[i];
             ++i;
             continue;
         }
@@ -252,7 +255,7 @@ const CodePointRange* rangeOf(std::uint32_t codePoint) {
         if (sequence.length == 0) {
             // Each byte of an ill-formed sequence on its own: a continuation byte after the
             // refused lead is refused in turn when the loop comes to it.
-            appendEscaped(out, byte);
+            at = writeEscaped(at, byte);
             escapedBefore = true;
             ++i;
             continue;
@@ -262,33 +265,31 @@ const CodePointRange* rangeOf(std::uint32_t codePoint) {
         // A mark prints escaped with the character it would be drawn onto, and as it is after
         // one that prints as it is.
         escapedBefore = range != nullptr && (range->kind == escaped || escapedBefore);
-        if (escapedBefore)
-            appendEscaped(out, bytes);
-        else
-            out.append(bytes);
+        at = escapedBefore ? writeEscaped(at, bytes) : std::ranges::copy(bytes, at).out;
         i += sequence.length;
     }
+    return at;
 }
 
 } // namespace
 
-void appendPrintableName(std::string& out, std::string_view name) {
+char* writePrintableName(char* at, std::string_view name) {
     // Nearly every name is plain ASCII: it is copied as it is checked, and only the rest of a
     // name that is not goes through the escaping.
     std::size_t plain = 0;
-    appendInPlace(out, name.size(), [name, &plain](char* at) {
-        std::size_t copied = 0; // apart from `plain`, which the bytes written could alias
-        for (; copied < name.size() && plainAscii(name[copied]); ++copied)
-            at[copied] = name[copied];
-        plain = copied;
-        return at + copied;
-    });
-    if (plain < name.size()) appendEscapedFrom(out, name, plain);
+    for (; plain < name.size() && plainAscii(name[plain]); ++plain)
+        at[plain] = name[plain];
+    if (plain == name.size()) return at + plain;
+    return writeEscapedFrom(at + plain, name, plain);
+}
+
+void appendPrintableName(std::string& out, std::string_view name) {
+    appendInPlace(out, printableNameMax(name.size()),
+                  [name](char* at) { return writePrintableName(at, name); });
 }
 
 std::string printableName(std::string_view name) {
     std::string out;
-    out.reserve(name.size());
     appendPrintableName(out, name);
     return out;
 }

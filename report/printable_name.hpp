@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,3 +24,10 @@
 
 // The same text appended to a line being built.
 void appendPrintableName(std::string& out, std::string_view name);
+
+// The same text written at `at`, for a line written in place; returns the end. A byte of the
+// name prints as at most four, "\xHH".
+[[nodiscard]] constexpr std::size_t printableNameMax(std::size_t nameSize) {
+    return 4 * nameSize;
+}
+[[nodiscard]] char* writePrintableName(char* at, std::string_view name);

@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
 
 namespace {
+
+constexpr std::string_view via = "via ";
+constexpr std::string_view dev = "dev ";
 
 char* writeWord(char* at, std::string_view word) {
     return std::ranges::copy(word, at).out;
@@ -18,17 +22,17 @@ char* writeWord(char* at, std::string_view word) {
 void appendRouteLine(std::string& out, int indentation, const RouteRecord& route,
                      std::optional<std::string_view> device) {
     const auto spaces = static_cast<std::size_t>(indentation);
-    // Up to the device's name, which is made printable as it is appended.
-    const std::size_t most = spaces + prefixTextMax + 1 + 4 + dottedDecimalMax + 1 + 4;
+    const std::size_t gatewayMax = via.size() + dottedDecimalMax;
+    const std::size_t deviceMax = device ? dev.size() + printableNameMax(device->size()) : 0;
+    const std::size_t most = spaces + prefixTextMax + 1 + gatewayMax + 1 + deviceMax + 1;
     appendInPlace(out, most, [&](char* at) {
         at = std::fill_n(at, spaces, ' ');
         at = writePrefixText(at, route.destination, route.prefixLength);
         *at++ = ' ';
-        if (route.gateway) at = writeDottedDecimal(writeWord(at, "via "), *route.gateway);
+        if (route.gateway) at = writeDottedDecimal(writeWord(at, via), *route.gateway);
         *at++ = ' ';
-        if (device) at = writeWord(at, "dev ");
+        if (device) at = writePrintableName(writeWord(at, dev), *device);
+        *at++ = '\n';
         return at;
     });
-    if (device) appendPrintableName(out, *device);
-    out += '\n';
 }

@@ -1,17 +1,9 @@
 #include "report/state_word.hpp"
 
-#include "term/in_place.hpp"
-
 #include <net/if.h>
 
 char* writeStateWord(char* at, std::uint32_t flags, const ReportStyles& styles,
                      ColorSupport level) {
     if (flags & IFF_UP) return writeStyled(at, level, styles.upStyle, "UP");
     return writeStyled(at, level, styles.downStyle, "DOWN");
-}
-
-void appendStateWord(std::string& out, std::uint32_t flags, const ReportStyles& styles,
-                     ColorSupport level) {
-    appendInPlace(out, stateWordMax,
-                  [&](char* at) { return writeStateWord(at, flags, styles, level); });
 }

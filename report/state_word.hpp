@@ -6,14 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 // "UP" in upStyle when IFF_UP is set, otherwise "DOWN" in downStyle; carrier plays no part.
-void appendStateWord(std::string& out, std::uint32_t flags, const ReportStyles& styles,
-                     ColorSupport level);
-
-// The same written at `at`, for a line written in place, in at most this many bytes; returns
-// the end.
+// Written at `at`, for a line written in place, in at most this many bytes; returns the end.
 inline constexpr std::size_t stateWordMax = styleStartMax + 4 + styleEndMax;
 [[nodiscard]] char* writeStateWord(char* at, std::uint32_t flags, const ReportStyles& styles,
                                    ColorSupport level);

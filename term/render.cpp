@@ -1,6 +1,7 @@
 #include "term/render.hpp"
 
 #include "term/base_color.hpp"
+#include "term/in_place.hpp"
 
 #include <algorithm>
 #include <charconv>

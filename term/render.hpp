@@ -1,7 +1,6 @@
 #pragma once
 
 #include "term/color_support.hpp"
-#include "term/in_place.hpp"
 #include "term/text_style.hpp"
 
 #include <algorithm>
@@ -57,17 +56,4 @@ inline constexpr std::size_t styleEndMax = 4;
     at = writeStyleStart(at, level, style);
     at = std::ranges::copy(text, at).out;
     return writeStyleEnd(at, level, style);
-}
-
-// Appends to `out` what `appendText` appends to it, inside the style's sequences.
-template <class AppendText>
-void appendStyled(std::string& out, ColorSupport level, const TextStyle& style,
-                  AppendText appendText) {
-    if (showsPlain(level, style)) {
-        appendText(out);
-        return;
-    }
-    appendInPlace(out, styleStartMax, [&](char* at) { return writeStyleStart(at, level, style); });
-    appendText(out);
-    appendInPlace(out, styleEndMax, [&](char* at) { return writeStyleEnd(at, level, style); });
 }

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -331,6 +333,22 @@ TEST(PrintableName, DrawsNoMarkOntoWhatIsNotTheNamesOwnLetter) {
 TEST(PrintableName, EscapesWhatCouldMisleadTheReaderAndNothingElse) {
     for (const auto& [name, printed] : kPrinted)
         EXPECT_EQ(printableName(name), printed) << testing::PrintToString(name);
+}
+
+// Written in place, a name takes no more than the room a line leaves for it, which a name of
+// nothing but escapes fills. The room is allocated to the byte, so that the sanitizer sees a
+// write past it.
+TEST(PrintableName, WrittenInPlaceWithinFourBytesForEachByte) {
+    std::vector<std::pair<std::string, std::string>> cases(std::begin(kPrinted),
+                                                           std::end(kPrinted));
+    cases.insert(cases.end(), std::begin(kMarks), std::end(kMarks));
+    cases.emplace_back("\x01\\\xff\x7f", "\\x01\\x5c\\xff\\x7f");
+    for (const auto& [name, printed] : cases) {
+        const auto room = std::make_unique<char[]>(printableNameMax(name.size()));
+        char* const end = writePrintableName(room.get(), name);
+        EXPECT_EQ(std::string(room.get(), end), printed) << testing::PrintToString(name);
+    }
+    EXPECT_EQ(printableName("\x01\\\xff\x7f").size(), printableNameMax(4));
 }
 
 // Appending escapes the name alone and leaves what the line already holds.

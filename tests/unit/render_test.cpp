@@ -148,9 +148,6 @@ TEST(StyleSequences, AroundATextAsRendered) {
                 << name;
             EXPECT_EQ(std::string(text, writeStyled(text, level, style, "eth0")), rendered) << name;
             EXPECT_EQ(showsPlain(level, style), rendered == "eth0") << name;
-            std::string line = "> ";
-            appendStyled(line, level, style, [](std::string& out) { out += "eth0"; });
-            EXPECT_EQ(line, "> " + rendered) << name;
         }
     }
     const TextStyle longest{.bold = true, .faint = true, .foreground = 255};
