@@ -47,4 +47,11 @@ TEST(AddressLine, IndentationAddressTextNewline) {
             << c.what;
 }
 
+// The longest address text, in colour, at the deepest indentation.
+TEST(AddressLine, TheLongestLine) {
+    const AddressRecord longest = address(IPv4Address{255, 255, 255, 255}, 32);
+    EXPECT_EQ(lineText(appendAddressLine, 8, longest, buildStyles(), kIndexed256),
+              "        \x1b[38;5;203m255.255.255.255/32\x1b[0m\n");
+}
+
 } // namespace

@@ -79,4 +79,25 @@ TEST(LinkLine, AppendsToWhatIsThere) {
     EXPECT_EQ(out, "before\nlo   65536 UP\n");
 }
 
+// Every field at its longest, in colour: a name of nothing but escapes, the longest hardware
+// address a device has, the largest MTU.
+TEST(LinkLine, TheLongestLine) {
+    std::string name;
+    std::string printedName;
+    for (int i = 0; i < 15; ++i) {
+        name += '\x7f';
+        printedName += "\\x7f";
+    }
+    std::string address = "ab";
+    for (int i = 1; i < 32; ++i)
+        address += ":ab";
+    const LinkRecord record =
+        link(name, std::vector<std::uint8_t>(32, 0xab), 4294967295U, IFF_BROADCAST);
+    EXPECT_EQ(lineText(appendLinkLine, record, buildStyles(), kIndexed256),
+              "\x1b[1;38;5;63m" + printedName + "\x1b[0m \x1b[2m " + address +
+                  "\x1b[0m\x1b[2m 4294967295\x1b[0m \x1b[38;5;196mDOWN\x1b[0m\n");
+    EXPECT_EQ(lineText(appendInterfaceLine, record, buildStyles(), kIndexed256),
+              "     \x1b[1;38;5;63m" + printedName + "\x1b[0m \x1b[38;5;196mDOWN\x1b[0m\n");
+}
+
 } // namespace
