@@ -31,6 +31,12 @@ BeforeQueryHook beforeQuery = nullptr;
 
 using Clock = std::chrono::steady_clock;
 
+// The failure of the system call that just failed, built out of the common path: every query
+// passes a handful of calls that almost never fail. Called before anything else can set errno.
+[[gnu::cold, gnu::noinline]] std::unexpected<Failure> lastCallFailure() {
+    return systemFailure(errno);
+}
+
 // Waits until the socket is ready for `events` or the deadline passes.
 Result<void> waitFor(int fd, short events, Clock::time_point deadline) {
     for (;;) {
@@ -53,7 +59,7 @@ Result<void> sendRequest(int fd, Bytes wire) {
                                       reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel);
         if (sent >= 0) return {};
         if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return systemFailure(errno);
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return lastCallFailure();
         if (!deadline) deadline = Clock::now() + ioLimit;
         if (auto ready = waitFor(fd, POLLOUT, *deadline); !ready) return ready;
     }
@@ -63,8 +69,14 @@ Result<std::uint32_t> ownPortId(int fd) {
     sockaddr_nl local{};
     socklen_t length = sizeof local;
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) < 0)
-        return systemFailure(errno);
+        return lastCallFailure();
     return local.nl_pid;
+}
+
+// A datagram of `length` bytes that did not fit in the room it was received in.
+[[gnu::cold, gnu::noinline]] std::unexpected<Failure> truncatedDatagram(std::size_t length) {
+    return std::unexpected(
+        Failure{systemErrorText(EMSGSIZE), FailureKind::Truncated, EMSGSIZE, length});
 }
 
 } // namespace
@@ -82,14 +94,12 @@ Result<Datagram> receiveDatagram(int fd, PayloadList& payloads, std::size_t room
                                             reinterpret_cast<sockaddr*>(&sender), &length);
         if (received >= 0) {
             const auto whole = static_cast<std::size_t>(received);
-            if (whole > area.size()) {
-                Failure cut{systemErrorText(EMSGSIZE), FailureKind::Truncated, EMSGSIZE, whole};
-                return std::unexpected(std::move(cut));
-            }
+            if (whole > area.size()) [[unlikely]]
+                return truncatedDatagram(whole);
             return Datagram{payloads.keepReceived(whole), sender.nl_pid};
         }
         if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return systemFailure(errno);
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return lastCallFailure();
         if (!deadline) deadline = Clock::now() + ioLimit;
         if (auto ready = waitFor(fd, POLLIN, *deadline); !ready)
             return std::unexpected(ready.error());
@@ -98,19 +108,19 @@ Result<Datagram> receiveDatagram(int fd, PayloadList& payloads, std::size_t room
 
 namespace {
 
-// One attempt: a fresh socket, the next sequence number, the request, its replies, and
-// whether they are unconfirmed (attemptUntilConfirmed).
-Result<PayloadList> exchangeOnce(const Request& request, std::optional<std::uint16_t> expectedType,
-                                 std::size_t room, bool& unconfirmed) {
+// One attempt: a fresh socket, the next sequence number, the request, and its replies
+// collected into `payloads`; `unconfirmed` tells whether they are (attemptUntilConfirmed).
+Result<void> exchangeOnce(const Request& request, std::optional<std::uint16_t> expectedType,
+                          std::size_t room, PayloadList& payloads, bool& unconfirmed) {
     if (beforeQuery) beforeQuery();
 
     FileDescriptor socket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
-    if (!socket.valid()) return systemFailure(errno);
-    if (::fcntl(socket.get(), F_SETFL, O_NONBLOCK) < 0) return systemFailure(errno);
+    if (!socket.valid()) return lastCallFailure();
+    if (::fcntl(socket.get(), F_SETFL, O_NONBLOCK) < 0) return lastCallFailure();
     sockaddr_nl local{};
     local.nl_family = AF_NETLINK;
     if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) < 0)
-        return systemFailure(errno);
+        return lastCallFailure();
 
     // A socket that refuses strict checking (a kernel before it, or any other failure) gets the
     // request without its filter; the answer is the same, only longer.
@@ -123,25 +133,26 @@ Result<PayloadList> exchangeOnce(const Request& request, std::optional<std::uint
 
     const std::uint32_t sequence = ++sequenceCounter;
     if (auto sent = sendRequest(socket.get(), encodeRequest(request, sequence, filtered).bytes());
-        !sent)
-        return std::unexpected(sent.error());
+        !sent) [[unlikely]]
+        return sent;
     auto portId = ownPortId(socket.get());
-    if (!portId) return std::unexpected(portId.error());
+    if (!portId) [[unlikely]]
+        return std::unexpected(std::move(portId.error()));
     const ReplyRules rules{sequence, *portId, expectedType};
 
-    PayloadList payloads;
     ReplyState state;
     while (!state.finished) {
         auto datagram = receiveDatagram(socket.get(), payloads, room);
-        if (!datagram) return std::unexpected(datagram.error());
+        if (!datagram) [[unlikely]]
+            return std::unexpected(std::move(datagram.error()));
         if (auto taken =
                 takeDatagram(datagram->bytes, datagram->senderPortId, rules, state, payloads);
             !taken)
-            return std::unexpected(taken.error());
+            return taken;
     }
-    if (auto finished = finishExchange(state); !finished) return std::unexpected(finished.error());
+    if (auto finished = finishExchange(state); !finished) return finished;
     unconfirmed = needsSecondAsk(state, filtered);
-    return payloads;
+    return {};
 }
 
 } // namespace
@@ -150,7 +161,12 @@ Result<PayloadList> executeRequest(const Request& request,
                                    std::optional<std::uint16_t> expectedType) {
     return attemptUntilConfirmed(
         [&](std::size_t room, bool& unconfirmed) {
-            return exchangeOnce(request, expectedType, room, unconfirmed);
+            // The one list, filled where it lies and returned as it is.
+            Result<PayloadList> answer;
+            if (auto exchanged = exchangeOnce(request, expectedType, room, *answer, unconfirmed);
+                !exchanged) [[unlikely]]
+                answer = std::unexpected(std::move(exchanged.error()));
+            return answer;
         },
         receiveRoom);
 }

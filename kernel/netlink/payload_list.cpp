@@ -16,7 +16,10 @@ constinit PayloadList::Storage spare;
 
 } // namespace
 
-PayloadList::PayloadList() : storage_(std::exchange(spare, {})) {
+// Moved member by member: a moved-from pointer and vector are empty, and the sizes beside
+// them are set to match, so that the list left behind holds and gives back nothing.
+PayloadList::PayloadList() : storage_(std::move(spare)) {
+    spare.capacity = 0;
     storage_.used = 0;
     storage_.spans.clear();
 }
@@ -26,8 +29,10 @@ PayloadList::PayloadList(const PayloadList& other) : PayloadList() {
         append(other[i]);
 }
 
-PayloadList::PayloadList(PayloadList&& other) noexcept
-    : storage_(std::exchange(other.storage_, {})) {}
+PayloadList::PayloadList(PayloadList&& other) noexcept : storage_(std::move(other.storage_)) {
+    other.storage_.capacity = 0;
+    other.storage_.used = 0;
+}
 
 PayloadList& PayloadList::operator=(PayloadList other) noexcept {
     std::swap(storage_, other.storage_);
@@ -39,7 +44,6 @@ PayloadList::~PayloadList() {
 }
 
 void PayloadList::reserveMore(std::size_t length) {
-    if (storage_.capacity - storage_.used >= length) return;
     const std::size_t capacity = std::max(storage_.capacity * 2, storage_.used + length);
     // Not value-initialised: every byte read was first received or copied in.
     void* grown = std::realloc(storage_.bytes.get(), capacity);
@@ -50,20 +54,9 @@ void PayloadList::reserveMore(std::size_t length) {
 }
 
 void PayloadList::appendCopy(Bytes payload) {
-    reserveMore(payload.size());
+    if (storage_.capacity - storage_.used < payload.size()) reserveMore(payload.size());
     if (!payload.empty())
         std::memcpy(storage_.bytes.get() + storage_.used, payload.data(), payload.size());
     storage_.spans.emplace_back(storage_.used, payload.size());
     storage_.used += payload.size();
-}
-
-std::span<std::byte> PayloadList::receiveArea(std::size_t length) {
-    reserveMore(length);
-    return {storage_.bytes.get() + storage_.used, length};
-}
-
-Bytes PayloadList::keepReceived(std::size_t length) {
-    const Bytes kept(storage_.bytes.get() + storage_.used, length);
-    storage_.used += length;
-    return kept;
 }

@@ -43,8 +43,15 @@ public:
     // Room for `length` bytes past the end of the list for a receive to fill; then
     // keepReceived(n) takes the first n of them into the buffer and returns them, so that
     // appending payloads that lie inside them copies nothing.
-    [[nodiscard]] std::span<std::byte> receiveArea(std::size_t length);
-    Bytes keepReceived(std::size_t length);
+    [[nodiscard]] std::span<std::byte> receiveArea(std::size_t length) {
+        if (storage_.capacity - storage_.used < length) reserveMore(length);
+        return {storage_.bytes.get() + storage_.used, length};
+    }
+    Bytes keepReceived(std::size_t length) {
+        const Bytes kept(storage_.bytes.get() + storage_.used, length);
+        storage_.used += length;
+        return kept;
+    }
 
     // Held as malloc gives it, so that growing it is a realloc: the C library moves a large
     // block by remapping its pages, where a new block would copy every byte received so far
@@ -61,6 +68,7 @@ public:
 
 private:
     void appendCopy(Bytes payload);
+    // Grows the buffer to hold `length` bytes past those used; called only when it cannot.
     void reserveMore(std::size_t length);
     Storage storage_;
 };

@@ -10,15 +10,27 @@
 
 namespace {
 
-// An NLMSG_DONE or NLMSG_ERROR payload starts with a 32-bit error code, negative or 0.
-Result<std::int32_t> errorCode(Bytes payload) {
-    auto code = readValue<std::int32_t>(payload);
-    if (!code) return malformed();
-    return *code;
+// The failures of a reply, each built out of line: every datagram of every query passes the
+// checks, and the texts cost nothing until one fails.
+
+[[gnu::cold, gnu::noinline]] Result<void> shortDatagram() {
+    return fail("Got short response from netlink");
+}
+
+[[gnu::cold, gnu::noinline]] Result<void> wrongSender(std::uint32_t senderPortId) {
+    return fail("Wrong sender portid " + std::to_string(senderPortId) + ", expected 0");
+}
+
+[[gnu::cold, gnu::noinline]] Result<void> wrongSequence(std::uint32_t got, std::uint32_t expected) {
+    return fail("Wrong Seq nr " + std::to_string(got) + ", expected " + std::to_string(expected));
+}
+
+[[gnu::cold, gnu::noinline]] Result<void> malformedReply() {
+    return malformed();
 }
 
 // The kernel sends -errno; the lowest 32-bit value has no positive counterpart in an int.
-std::unexpected<Failure> kernelReplyFailure(std::int32_t code) {
+[[gnu::cold, gnu::noinline]] Result<void> kernelReplyFailure(std::int32_t code) {
     const std::int64_t number = -std::int64_t{code};
     if (number > INT32_MAX)
         return fail("errno " + std::to_string(number), FailureKind::KernelReply);
@@ -31,37 +43,39 @@ std::unexpected<Failure> kernelReplyFailure(std::int32_t code) {
 
 Result<void> takeDatagram(Bytes datagram, std::uint32_t senderPortId, const ReplyRules& rules,
                           ReplyState& state, PayloadList& payloads) {
-    if (datagram.size() < NLMSG_HDRLEN) return fail("Got short response from netlink");
-    if (senderPortId != 0)
-        return fail("Wrong sender portid " + std::to_string(senderPortId) + ", expected 0");
+    if (datagram.size() < NLMSG_HDRLEN) [[unlikely]]
+        return shortDatagram();
+    if (senderPortId != 0) [[unlikely]]
+        return wrongSender(senderPortId);
     const std::size_t recordsBefore = payloads.size();
 
     while (!datagram.empty() && !state.finished) {
         const auto message = nextMessage(datagram);
-        if (!message) return malformed();
+        if (!message) [[unlikely]]
+            return malformedReply();
         const nlmsghdr& header = message->header;
-        const Bytes payload = message->payload;
 
         // The socket is fresh and carries this one request, so every message on it answers
         // it: another sequence number can only be a fault of the exchange, after which no
         // message can be trusted, and the query fails. A message for another port id is not
         // addressed to this socket (the kernel stamps each reply with the requester's port
         // id); it tells nothing about this request and is passed over.
-        if (header.nlmsg_seq != rules.sequence)
-            return fail("Wrong Seq nr " + std::to_string(header.nlmsg_seq) + ", expected " +
-                        std::to_string(rules.sequence));
+        if (header.nlmsg_seq != rules.sequence) [[unlikely]]
+            return wrongSequence(header.nlmsg_seq, rules.sequence);
         if (header.nlmsg_pid != rules.portId) continue;
         if (header.nlmsg_flags & NLM_F_DUMP_INTR) state.interrupted = true;
 
         if (header.nlmsg_type == NLMSG_DONE || header.nlmsg_type == NLMSG_ERROR) {
-            auto code = errorCode(payload);
-            if (!code) return std::unexpected(code.error());
+            // Its payload starts with a 32-bit error code, negative or 0.
+            const auto code = readValue<std::int32_t>(message->payload);
+            if (!code) [[unlikely]]
+                return malformedReply();
             if (*code != 0) return kernelReplyFailure(*code);
             state.finished = true;
             break;
         }
         if (rules.expectedType && header.nlmsg_type != *rules.expectedType) continue;
-        payloads.append(payload);
+        payloads.append(message->payload);
         if (!(header.nlmsg_flags & NLM_F_MULTI)) state.finished = true;
     }
     if (payloads.size() > recordsBefore) ++state.datagramsWithRecords;
@@ -69,6 +83,7 @@ Result<void> takeDatagram(Bytes datagram, std::uint32_t senderPortId, const Repl
 }
 
 Result<void> finishExchange(const ReplyState& state) {
-    if (state.interrupted) return interruptedDump();
+    if (state.interrupted) [[unlikely]]
+        return interruptedDump();
     return {};
 }

@@ -9,7 +9,10 @@ EncodedRequest encodeRequest(const Request& request, std::uint32_t sequence, boo
     header.nlmsg_pid = 0;
     EncodedRequest wire;
     std::memcpy(wire.storage.data(), &header, sizeof header);
-    std::memcpy(wire.storage.data() + NLMSG_HDRLEN, request.storage.data(), request.length);
+    // The whole body buffer, though only the body is sent: a copy of a fixed size is a few
+    // moves, where one of the body's length is a call.
+    static_assert(sizeof wire.storage == NLMSG_HDRLEN + sizeof request.storage);
+    std::memcpy(wire.storage.data() + NLMSG_HDRLEN, request.storage.data(), request.storage.size());
     wire.length = NLMSG_HDRLEN + request.length;
     if (!filtered && request.kernelFilter) {
         const BodyField field = *request.kernelFilter;
