@@ -79,12 +79,12 @@ Result<std::uint32_t> ownPortId(int fd) {
         Failure{systemErrorText(EMSGSIZE), FailureKind::Truncated, EMSGSIZE, length});
 }
 
-} // namespace
-
 // One datagram, received straight into the reply's own buffer (see PayloadList). MSG_TRUNC
 // makes the call return the datagram's whole length even when it is longer than the room, so
 // a datagram that did not fit is known without a second call per datagram to peek at it.
-Result<Datagram> receiveDatagram(int fd, PayloadList& payloads, std::size_t room) {
+// Inlined into the exchange's loop, which receives every datagram of a run through it.
+[[gnu::always_inline]] inline Result<Datagram> receiveOne(int fd, PayloadList& payloads,
+                                                          std::size_t room) {
     const std::span<std::byte> area = payloads.receiveArea(room);
     std::optional<Clock::time_point> deadline; // as for the send: only once a receive would block
     for (;;) {
@@ -92,7 +92,7 @@ Result<Datagram> receiveDatagram(int fd, PayloadList& payloads, std::size_t room
         socklen_t length = sizeof sender;
         const ssize_t received = ::recvfrom(fd, area.data(), area.size(), MSG_TRUNC,
                                             reinterpret_cast<sockaddr*>(&sender), &length);
-        if (received >= 0) {
+        if (received >= 0) [[likely]] {
             const auto whole = static_cast<std::size_t>(received);
             if (whole > area.size()) [[unlikely]]
                 return truncatedDatagram(whole);
@@ -104,6 +104,12 @@ Result<Datagram> receiveDatagram(int fd, PayloadList& payloads, std::size_t room
         if (auto ready = waitFor(fd, POLLIN, *deadline); !ready)
             return std::unexpected(ready.error());
     }
+}
+
+} // namespace
+
+Result<Datagram> receiveDatagram(int fd, PayloadList& payloads, std::size_t room) {
+    return receiveOne(fd, payloads, room);
 }
 
 namespace {
@@ -142,7 +148,7 @@ Result<void> exchangeOnce(const Request& request, std::optional<std::uint16_t> e
 
     ReplyState state;
     while (!state.finished) {
-        auto datagram = receiveDatagram(socket.get(), payloads, room);
+        auto datagram = receiveOne(socket.get(), payloads, room);
         if (!datagram) [[unlikely]]
             return std::unexpected(std::move(datagram.error()));
         if (auto taken =

@@ -18,18 +18,25 @@ struct Message {
     Bytes payload;
 };
 
-// The message at the front of `bytes`, which then moves past it and its padding. This is the
-// one place where message bounds are checked: nothing, and `bytes` untouched, when fewer
-// than 16 bytes are left or nlmsg_len is below 16 or past the end. A header-only message
-// (nlmsg_len 16) has an empty payload.
-[[nodiscard]] inline std::optional<Message> nextMessage(Bytes& bytes) {
-    if (bytes.size() < NLMSG_HDRLEN) return std::nullopt;
-    Message message;
+// Takes the message at the front of `bytes` into `message` and moves `bytes` past it and its
+// padding. This is the one place where message bounds are checked: false, and `bytes` and
+// `message` untouched, when fewer than 16 bytes are left or nlmsg_len is below 16 or past the
+// end. A header-only message (nlmsg_len 16) has an empty payload.
+[[nodiscard]] inline bool takeMessage(Bytes& bytes, Message& message) {
+    if (bytes.size() < NLMSG_HDRLEN) return false;
+    std::uint32_t length = 0;
+    std::memcpy(&length, bytes.data(), sizeof length);
+    if (length < NLMSG_HDRLEN || length > bytes.size()) return false;
     std::memcpy(&message.header, bytes.data(), sizeof message.header);
-    const std::uint32_t length = message.header.nlmsg_len;
-    if (length < NLMSG_HDRLEN || length > bytes.size()) return std::nullopt;
     message.payload = bytes.subspan(NLMSG_HDRLEN, length - NLMSG_HDRLEN);
     const std::size_t advance = NLMSG_ALIGN(std::size_t{length});
     bytes = bytes.subspan(advance < bytes.size() ? advance : bytes.size());
+    return true;
+}
+
+// The same as a value: nothing, and `bytes` untouched, where takeMessage fails.
+[[nodiscard]] inline std::optional<Message> nextMessage(Bytes& bytes) {
+    Message message{};
+    if (!takeMessage(bytes, message)) return std::nullopt;
     return message;
 }

@@ -21,7 +21,7 @@ constinit PayloadList::Storage spare;
 PayloadList::PayloadList() : storage_(std::move(spare)) {
     spare.capacity = 0;
     storage_.used = 0;
-    storage_.spans.clear();
+    storage_.count = 0;
 }
 
 PayloadList::PayloadList(const PayloadList& other) : PayloadList() {
@@ -32,6 +32,7 @@ PayloadList::PayloadList(const PayloadList& other) : PayloadList() {
 PayloadList::PayloadList(PayloadList&& other) noexcept : storage_(std::move(other.storage_)) {
     other.storage_.capacity = 0;
     other.storage_.used = 0;
+    other.storage_.count = 0;
 }
 
 PayloadList& PayloadList::operator=(PayloadList other) noexcept {
@@ -53,10 +54,19 @@ void PayloadList::reserveMore(std::size_t length) {
     storage_.capacity = capacity;
 }
 
-void PayloadList::appendCopy(Bytes payload) {
-    if (storage_.capacity - storage_.used < payload.size()) reserveMore(payload.size());
-    if (!payload.empty())
-        std::memcpy(storage_.bytes.get() + storage_.used, payload.data(), payload.size());
-    storage_.spans.emplace_back(storage_.used, payload.size());
-    storage_.used += payload.size();
+void PayloadList::appendOutOfLine(Bytes payload) {
+    std::size_t offset = 0;
+    if (liesInside(payload)) {
+        offset = offsetOf(payload);
+    } else {
+        if (storage_.capacity - storage_.used < payload.size()) reserveMore(payload.size());
+        if (!payload.empty())
+            std::memcpy(storage_.bytes.get() + storage_.used, payload.data(), payload.size());
+        offset = storage_.used;
+        storage_.used += payload.size();
+    }
+    // Doubled as a vector grows by itself, so that the run's allocations stay as they were.
+    if (storage_.count == storage_.spans.size())
+        storage_.spans.resize(std::max<std::size_t>(storage_.spans.size() * 2, 1));
+    storage_.spans[storage_.count++] = {offset, payload.size()};
 }

@@ -23,18 +23,16 @@ public:
     PayloadList& operator=(PayloadList other) noexcept;
     ~PayloadList();
 
-    // Inline for the common case, a payload inside the received bytes: one per message of a
-    // dump, a million in a report over a thousand links.
+    // Inline for the common case, a payload inside the received bytes with room for its span:
+    // one per message of a dump, a million in a report over a thousand links.
     void append(Bytes payload) {
-        const auto at = reinterpret_cast<std::uintptr_t>(payload.data());
-        const auto begin = reinterpret_cast<std::uintptr_t>(storage_.bytes.get());
-        if (storage_.bytes && at >= begin && at + payload.size() <= begin + storage_.used)
-            storage_.spans.emplace_back(at - begin, payload.size());
+        if (liesInside(payload) && storage_.count < storage_.spans.size()) [[likely]]
+            storage_.spans[storage_.count++] = {offsetOf(payload), payload.size()};
         else
-            appendCopy(payload);
+            appendOutOfLine(payload);
     }
-    [[nodiscard]] std::size_t size() const { return storage_.spans.size(); }
-    [[nodiscard]] bool empty() const { return storage_.spans.empty(); }
+    [[nodiscard]] std::size_t size() const { return storage_.count; }
+    [[nodiscard]] bool empty() const { return storage_.count == 0; }
     [[nodiscard]] Bytes operator[](std::size_t i) const {
         const auto [offset, length] = storage_.spans[i];
         return Bytes(storage_.bytes.get() + offset, length);
@@ -63,11 +61,23 @@ public:
         std::unique_ptr<std::byte, FreeBytes> bytes;
         std::size_t capacity = 0;
         std::size_t used = 0;
-        std::vector<std::pair<std::size_t, std::size_t>> spans; // offset and length
+        // The offset and length of each payload, the first `count` entries. The vector is kept
+        // at its full size, so that adding a span is a store and growing it is out of line.
+        std::vector<std::pair<std::size_t, std::size_t>> spans;
+        std::size_t count = 0;
     };
 
 private:
-    void appendCopy(Bytes payload);
+    [[nodiscard]] bool liesInside(Bytes payload) const {
+        const auto at = reinterpret_cast<std::uintptr_t>(payload.data());
+        const auto begin = reinterpret_cast<std::uintptr_t>(storage_.bytes.get());
+        return storage_.bytes && at >= begin && at + payload.size() <= begin + storage_.used;
+    }
+    [[nodiscard]] std::size_t offsetOf(Bytes payload) const {
+        return static_cast<std::size_t>(payload.data() - storage_.bytes.get());
+    }
+    // A payload from elsewhere, copied in, or one with no room left for its span.
+    void appendOutOfLine(Bytes payload);
     // Grows the buffer to hold `length` bytes past those used; called only when it cannot.
     void reserveMore(std::size_t length);
     Storage storage_;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <linux/netlink.h>
 #include <string>
 
@@ -50,10 +51,10 @@ Result<void> takeDatagram(Bytes datagram, std::uint32_t senderPortId, const Repl
     const std::size_t recordsBefore = payloads.size();
 
     while (!datagram.empty() && !state.finished) {
-        const auto message = nextMessage(datagram);
-        if (!message) [[unlikely]]
+        Message message{};
+        if (!takeMessage(datagram, message)) [[unlikely]]
             return malformedReply();
-        const nlmsghdr& header = message->header;
+        const nlmsghdr& header = message.header;
 
         // The socket is fresh and carries this one request, so every message on it answers
         // it: another sequence number can only be a fault of the exchange, after which no
@@ -67,23 +68,18 @@ Result<void> takeDatagram(Bytes datagram, std::uint32_t senderPortId, const Repl
 
         if (header.nlmsg_type == NLMSG_DONE || header.nlmsg_type == NLMSG_ERROR) {
             // Its payload starts with a 32-bit error code, negative or 0.
-            const auto code = readValue<std::int32_t>(message->payload);
-            if (!code) [[unlikely]]
+            std::int32_t code = 0;
+            if (message.payload.size() < sizeof code) [[unlikely]]
                 return malformedReply();
-            if (*code != 0) return kernelReplyFailure(*code);
+            std::memcpy(&code, message.payload.data(), sizeof code);
+            if (code != 0) return kernelReplyFailure(code);
             state.finished = true;
             break;
         }
         if (rules.expectedType && header.nlmsg_type != *rules.expectedType) continue;
-        payloads.append(message->payload);
+        payloads.append(message.payload);
         if (!(header.nlmsg_flags & NLM_F_MULTI)) state.finished = true;
     }
     if (payloads.size() > recordsBefore) ++state.datagramsWithRecords;
-    return {};
-}
-
-Result<void> finishExchange(const ReplyState& state) {
-    if (state.interrupted) [[unlikely]]
-        return interruptedDump();
     return {};
 }

@@ -29,7 +29,11 @@ struct ReplyState {
                                         PayloadList& payloads);
 
 // After the last datagram: an interrupted dump fails the whole query.
-[[nodiscard]] Result<void> finishExchange(const ReplyState& state);
+[[nodiscard]] inline Result<void> finishExchange(const ReplyState& state) {
+    if (state.interrupted) [[unlikely]]
+        return interruptedDump();
+    return {};
+}
 
 // Whether an exchange's replies must be asked for once more to stand (attemptUntilConfirmed,
 // in kernel/netlink/attempts.hpp): those of a dump the kernel filtered (`filtered`) whose records
