@@ -15,42 +15,76 @@
 //  | rtm_protocol | rtm_scope | rtm_type | rtm_flags (32 bits)     |
 //  +--------------+-----------+----------+-------------------------+
 //  then attributes: RTA_DST, RTA_GATEWAY, RTA_OIF, RTA_TABLE, RTA_MULTIPATH, ...
+
+namespace {
+
+bool isMainTableIPv4(const rtmsg& header) {
+    return header.rtm_family == AF_INET && !(header.rtm_flags & RTM_F_CLONED) &&
+           header.rtm_table == RT_TABLE_MAIN;
+}
+
+[[gnu::cold, gnu::noinline]] std::unexpected<Failure> malformedRoute() {
+    return malformed();
+}
+
+// The fields of a route of this header from the attributes after it. The walk visits every
+// attribute of every route of the dump, so a value of the wrong size is only noted, and the
+// failure raised after the walk: the same failure, since every one here is "invalid argument".
+Result<RouteRecord> routeOf(const rtmsg& header, Bytes attributes) {
+    RouteRecord route;
+    route.prefixLength = header.rtm_dst_len;
+    bool badSize = false;
+    auto walked = forEachAttribute(attributes, [&](const Attribute& attribute) {
+        switch (attribute.type) {
+        case RTA_DST:
+            if (auto address = copyIPv4(attribute.value))
+                route.destination = *address;
+            else
+                badSize = true;
+            return;
+        case RTA_GATEWAY:
+            route.gateway = copyIPv4(attribute.value);
+            if (!route.gateway) badSize = true;
+            return;
+        case RTA_OIF:
+            if (auto index = readValue<std::uint32_t>(attribute.value))
+                route.outputLinkIndex = *index;
+            else
+                badSize = true;
+            return;
+        default:
+            return;
+        }
+    });
+    if (!walked || badSize) [[unlikely]]
+        return malformedRoute();
+    return route;
+}
+
+} // namespace
+
 bool isMainTableIPv4Route(Bytes payload) {
     auto header = readValue<rtmsg>(payload);
-    return header && header->rtm_family == AF_INET && !(header->rtm_flags & RTM_F_CLONED) &&
-           header->rtm_table == RT_TABLE_MAIN;
+    return header && isMainTableIPv4(*header);
 }
 
 Result<RouteRecord> decodeRoute(Bytes payload) {
     auto header = readValue<rtmsg>(payload);
     if (!header) return malformed();
-    RouteRecord route;
-    route.prefixLength = header->rtm_dst_len;
-    auto walked = forEachAttribute(
-        payload.subspan(NLMSG_ALIGN(sizeof(rtmsg))),
-        [&](const Attribute& attribute) -> Result<void> {
-            switch (attribute.type) {
-            case RTA_DST:
-                return store(readIPv4Attribute(attribute.value), route.destination);
-            case RTA_GATEWAY:
-                return store(readIPv4Attribute(attribute.value), route.gateway);
-            case RTA_OIF:
-                return store(readU32Attribute(attribute.value), route.outputLinkIndex);
-            default:
-                return {};
-            }
-        });
-    if (!walked) return std::unexpected(walked.error());
-    return route;
+    return routeOf(*header, payload.subspan(NLMSG_ALIGN(sizeof(rtmsg))));
 }
 
 Result<std::vector<RouteRecord>> mainTableRoutes(const PayloadList& payloads) {
     return decodeRecordList(payloads, [](Bytes payload) -> Result<std::optional<RouteRecord>> {
         // Too short to be tested at all: the dump is malformed, not merely another table's.
-        if (payload.size() < sizeof(rtmsg)) return malformed();
-        if (!isMainTableIPv4Route(payload)) return std::nullopt;
-        auto route = decodeRoute(payload);
-        if (!route) return std::unexpected(std::move(route.error()));
+        rtmsg header{};
+        if (payload.size() < sizeof header) [[unlikely]]
+            return malformedRoute();
+        std::memcpy(&header, payload.data(), sizeof header);
+        if (!isMainTableIPv4(header)) return std::nullopt;
+        auto route = routeOf(header, payload.subspan(NLMSG_ALIGN(sizeof(rtmsg))));
+        if (!route) [[unlikely]]
+            return std::unexpected(std::move(route.error()));
         return *route;
     });
 }
