@@ -3,60 +3,74 @@
 #include "kernel/netlink/attribute_values.hpp"
 #include "kernel/netlink/attributes.hpp"
 #include "kernel/queries/query.hpp"
-#include "kernel/queries/record_list.hpp"
 
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <linux/if_addr.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
+
+namespace {
 
 //  +------------+---------------+-----------+-----------+------------+
 //  | ifa_family | ifa_prefixlen | ifa_flags | ifa_scope | ifa_index  |
 //  | 8 bits     | 8 bits        | 8 bits    | 8 bits    | 32 bits    |
 //  +------------+---------------+-----------+-----------+------------+
 //  then attributes: IFA_ADDRESS, IFA_LOCAL, IFA_LABEL, IFA_BROADCAST, IFA_CACHEINFO, ...
-Result<AddressRecord> decodeAddress(Bytes payload) {
-    auto header = readValue<ifaddrmsg>(payload);
-    if (!header) return malformed();
-    AddressRecord record;
-    record.linkIndex = header->ifa_index;
-    record.family = header->ifa_family;
+// Decodes one payload into `record`; false when it is malformed, which for an address has one
+// text, "invalid argument". Every address of the host passes here once per link, so nothing
+// is built on the way for a failure.
+bool decodeAddressInto(Bytes payload, AddressRecord& record) {
+    ifaddrmsg header{};
+    if (payload.size() < sizeof header) return false;
+    std::memcpy(&header, payload.data(), sizeof header);
+    record.linkIndex = header.ifa_index;
+    record.family = header.ifa_family;
 
     std::optional<IPv4Address> address;
     std::optional<IPv4Address> local;
-    // Only IPv4 records are shown; other families' values need not be four bytes. The walk
-    // visits every attribute of every address of the host once per link, so the visit only
-    // notes a bad size and the failure is raised after the walk.
-    bool badSize = false;
-    auto walked = forEachAttribute(
+    // Only IPv4 records are shown; other families' values need not be four bytes.
+    const bool walked = walkAttributes(
         payload.subspan(NLMSG_ALIGN(sizeof(ifaddrmsg))), [&](const Attribute& attribute) {
-            if (attribute.type != IFA_ADDRESS && attribute.type != IFA_LOCAL) return;
-            if (record.family != AF_INET) return;
-            auto value = copyIPv4(attribute.value);
-            if (!value) badSize = true;
-            (attribute.type == IFA_ADDRESS ? address : local) = value;
+            if (attribute.type != IFA_ADDRESS && attribute.type != IFA_LOCAL) return true;
+            if (record.family != AF_INET) return true;
+            auto& value = attribute.type == IFA_ADDRESS ? address : local;
+            value = copyIPv4(attribute.value);
+            return value.has_value();
         });
-    if (!walked) return std::unexpected(walked.error());
-    if (badSize) return malformed();
+    if (!walked) return false;
 
     if (local && local != address) {
         // Point to point: IFA_ADDRESS is the peer; show our own side as a host address.
         record.address = local;
         record.prefixLength = 32;
-    } else if (address && header->ifa_prefixlen <= 32) {
+    } else if (address && header.ifa_prefixlen <= 32) {
         record.address = address;
-        record.prefixLength = header->ifa_prefixlen;
+        record.prefixLength = header.ifa_prefixlen;
     }
+    return true;
+}
+
+} // namespace
+
+Result<AddressRecord> decodeAddress(Bytes payload) {
+    AddressRecord record;
+    if (!decodeAddressInto(payload, record)) return malformed();
     return record;
 }
 
+// Each record is decoded in place and copied into the list only when it is the link's.
 Result<std::vector<AddressRecord>> addressesOfLink(const PayloadList& payloads,
                                                    std::uint32_t linkIndex) {
-    return decodeRecordList(payloads, decodeAddress, [linkIndex](const AddressRecord& record) {
-        return record.linkIndex == linkIndex && record.family == AF_INET;
-    });
+    std::vector<AddressRecord> records;
+    for (std::size_t i = 0; i < payloads.size(); ++i) {
+        AddressRecord record;
+        if (!decodeAddressInto(payloads[i], record)) return malformed();
+        if (record.linkIndex == linkIndex && record.family == AF_INET) records.push_back(record);
+    }
+    return records;
 }
 
 Request addressRequest(std::uint32_t linkIndex) {
