@@ -5,24 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-// The largest buffer given back so far, waiting for the next list. Process-wide, since a run
-// is one thread by design. Not thread_local: the C library registers the destructor of a
-// thread-local object when it is first touched, inside a query, and where memory has run out
-// it aborts the process there instead of failing the allocation. Constant-initialised, so
-// nothing runs for it before main but the registration of its destructor.
-constinit PayloadList::Storage spare;
-
-} // namespace
-
-// Moved member by member: a moved-from pointer and vector are empty, and the sizes beside
-// them are set to match, so that the list left behind holds and gives back nothing.
-PayloadList::PayloadList() : storage_(std::move(spare)) {
-    spare.capacity = 0;
-    storage_.used = 0;
-    storage_.count = 0;
-}
+// Process-wide, since a run is one thread by design. Not thread_local: the C library
+// registers the destructor of a thread-local object when it is first touched, inside a query,
+// and where memory has run out it aborts the process there instead of failing the
+// allocation. Constant-initialised, so nothing runs for it before main but the registration
+// of its destructor.
+constinit PayloadList::Storage PayloadList::spare_;
 
 PayloadList::PayloadList(const PayloadList& other) : PayloadList() {
     for (std::size_t i = 0; i < other.size(); ++i)
@@ -38,10 +26,6 @@ PayloadList::PayloadList(PayloadList&& other) noexcept : storage_(std::move(othe
 PayloadList& PayloadList::operator=(PayloadList other) noexcept {
     std::swap(storage_, other.storage_);
     return *this;
-}
-
-PayloadList::~PayloadList() {
-    if (storage_.capacity > spare.capacity) spare = std::move(storage_);
 }
 
 void PayloadList::reserveMore(std::size_t length) {

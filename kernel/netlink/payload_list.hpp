@@ -17,11 +17,20 @@
 // run reuse one receive buffer instead of allocating and growing one each.
 class PayloadList {
 public:
-    PayloadList();
+    // Inline, as every query makes and drops one: the spare buffer is taken member by member
+    // (a moved-from pointer and vector are empty, and the sizes beside them are set to
+    // match), and given back when it is larger than the one waiting.
+    PayloadList() : storage_(std::move(spare_)) {
+        spare_.capacity = 0;
+        storage_.used = 0;
+        storage_.count = 0;
+    }
     PayloadList(const PayloadList& other);
     PayloadList(PayloadList&& other) noexcept;
     PayloadList& operator=(PayloadList other) noexcept;
-    ~PayloadList();
+    ~PayloadList() {
+        if (storage_.capacity > spare_.capacity) spare_ = std::move(storage_);
+    }
 
     // Inline for the common case, a payload inside the received bytes with room for its span:
     // one per message of a dump, a million in a report over a thousand links.
@@ -78,6 +87,8 @@ private:
     }
     // A payload from elsewhere, copied in, or one with no room left for its span.
     void appendOutOfLine(Bytes payload);
+    // The largest buffer given back so far, waiting for the next list (payload_list.cpp).
+    static Storage spare_;
     // Grows the buffer to hold `length` bytes past those used; called only when it cannot.
     void reserveMore(std::size_t length);
     Storage storage_;
