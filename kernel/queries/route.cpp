@@ -3,7 +3,6 @@
 #include "kernel/netlink/attribute_values.hpp"
 #include "kernel/netlink/attributes.hpp"
 #include "kernel/queries/query.hpp"
-#include "kernel/queries/record_list.hpp"
 
 #include <cstring>
 #include <linux/rtnetlink.h>
@@ -27,11 +26,11 @@ bool isMainTableIPv4(const rtmsg& header) {
     return malformed();
 }
 
-// The fields of a route of this header from the attributes after it. The walk visits every
-// attribute of every route of the dump, so a value of the wrong size is only noted, and the
-// failure raised after the walk: the same failure, since every one here is "invalid argument".
-Result<RouteRecord> routeOf(const rtmsg& header, Bytes attributes) {
-    RouteRecord route;
+// Decodes the attributes after a route's header into `route`; false when one is malformed,
+// which for a route has one text, "invalid argument". The walk visits every attribute of
+// every route of the dump, so a value of the wrong size is only noted, and fails the route
+// after the walk.
+bool decodeRouteInto(const rtmsg& header, Bytes attributes, RouteRecord& route) {
     route.prefixLength = header.rtm_dst_len;
     bool badSize = false;
     auto walked = forEachAttribute(attributes, [&](const Attribute& attribute) {
@@ -56,9 +55,7 @@ Result<RouteRecord> routeOf(const rtmsg& header, Bytes attributes) {
             return;
         }
     });
-    if (!walked || badSize) [[unlikely]]
-        return malformedRoute();
-    return route;
+    return walked && !badSize;
 }
 
 } // namespace
@@ -70,23 +67,30 @@ bool isMainTableIPv4Route(Bytes payload) {
 
 Result<RouteRecord> decodeRoute(Bytes payload) {
     auto header = readValue<rtmsg>(payload);
-    if (!header) return malformed();
-    return routeOf(*header, payload.subspan(NLMSG_ALIGN(sizeof(rtmsg))));
+    RouteRecord route;
+    if (!header || !decodeRouteInto(*header, payload.subspan(NLMSG_ALIGN(sizeof(rtmsg))), route))
+        return malformedRoute();
+    return route;
 }
 
+// Each route's header is read once; a kept route is decoded in place and copied into the list.
 Result<std::vector<RouteRecord>> mainTableRoutes(const PayloadList& payloads) {
-    return decodeRecordList(payloads, [](Bytes payload) -> Result<std::optional<RouteRecord>> {
+    std::vector<RouteRecord> routes;
+    for (std::size_t i = 0; i < payloads.size(); ++i) {
+        const Bytes payload = payloads[i];
         // Too short to be tested at all: the dump is malformed, not merely another table's.
         rtmsg header{};
         if (payload.size() < sizeof header) [[unlikely]]
             return malformedRoute();
         std::memcpy(&header, payload.data(), sizeof header);
-        if (!isMainTableIPv4(header)) return std::nullopt;
-        auto route = routeOf(header, payload.subspan(NLMSG_ALIGN(sizeof(rtmsg))));
-        if (!route) [[unlikely]]
-            return std::unexpected(std::move(route.error()));
-        return *route;
-    });
+        if (!isMainTableIPv4(header)) continue;
+        RouteRecord route;
+        if (!decodeRouteInto(header, payload.subspan(NLMSG_ALIGN(sizeof(rtmsg))), route))
+            [[unlikely]]
+            return malformedRoute();
+        routes.push_back(route);
+    }
+    return routes;
 }
 
 Result<std::vector<RouteRecord>> listIPv4Routes() {
