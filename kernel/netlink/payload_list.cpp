@@ -28,8 +28,19 @@ PayloadList& PayloadList::operator=(PayloadList other) noexcept {
     return *this;
 }
 
+namespace {
+
+// The least block the buffer starts with: past the size from which the C library maps a block
+// of its own (128 KiB) and grows it by remapping its pages, so that a dump of megabytes (a
+// thousand links) is never copied as it grows. A smaller first block would come from the heap
+// and be moved, every byte received so far, at each of its first doublings.
+constexpr std::size_t firstCapacity = 256 * 1024;
+
+} // namespace
+
 void PayloadList::reserveMore(std::size_t length) {
-    const std::size_t capacity = std::max(storage_.capacity * 2, storage_.used + length);
+    const std::size_t capacity =
+        std::max({storage_.capacity * 2, storage_.used + length, firstCapacity});
     // Not value-initialised: every byte read was first received or copied in.
     void* grown = std::realloc(storage_.bytes.get(), capacity);
     if (grown == nullptr) allocationFailed(); // the old block stays, and is freed with the list
