@@ -34,7 +34,7 @@ namespace {
 // of its own (128 KiB) and grows it by remapping its pages, so that a dump of megabytes (a
 // thousand links) is never copied as it grows. A smaller first block would come from the heap
 // and be moved, every byte received so far, at each of its first doublings.
-constexpr std::size_t firstCapacity = 256 * 1024;
+constexpr std::size_t firstCapacity = std::size_t{256} << 10;
 
 } // namespace
 
