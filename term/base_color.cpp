@@ -1,44 +1,38 @@
 #include "term/base_color.hpp"
 
-#include "term/hsluv.hpp"
-#include "term/palette.hpp"
-
 #include <array>
-#include <limits>
-#include <optional>
 
 namespace {
 
-constexpr int baseColorCount = 16;
-
-// The search over the base colours: sixteen HSLuv conversions and distances.
-int searchNearestBaseColor(std::uint8_t paletteIndex) {
-    int nearest = 0;
-    double bestDistance = std::numeric_limits<double>::max();
-    for (int base = 0; base < baseColorCount; ++base) {
-        const double distance = baseColorDistance(paletteIndex, base);
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            nearest = base;
-        }
-    }
-    return nearest;
-}
-
-// Process-wide, as the palette is fixed: each entry is searched for once, where every styled
-// text in 16 colours asks for its colour again and the search costs thousands of instructions.
-// The tool runs one thread by design, so nothing guards it.
-std::array<std::optional<std::uint8_t>, 256> nearestFound;
+// The base colour nearest to each palette entry by HSLuv distance, the lowest index among
+// equals (term/base_color_distance.hpp gives the distance). Held as a table, since the palette
+// is fixed: the search is sixteen HSLuv conversions and distances per entry, and the
+// conversions need the C library's maths, which the tool would otherwise load at every start
+// for its 16-colour output alone. tests/unit/base_color_test.cpp searches every entry again.
+// Sixteen entries a row.
+// clang-format off
+constexpr std::array<std::uint8_t, 256> nearestBaseColors{
+    0,  1,  2,  3,  4,  5,  6,  7,  8,  9, 10, 11, 12, 13, 14, 15,
+    0,  4,  4,  4, 12, 12,  2,  6, 12, 12, 12, 12,  2,  2,  6,  6,
+   12, 12,  2,  2,  2,  6,  6, 12, 10, 10, 10, 14, 14, 14, 10, 10,
+   10, 10, 14, 14,  1,  5, 12, 12, 12, 12,  3,  8, 12, 12, 12, 12,
+    2,  2,  6, 12, 12, 12,  2,  2,  2,  6,  6, 12, 10, 10, 10, 10,
+   14, 14, 10, 10, 10, 10, 14, 14,  1,  5,  5,  5, 12, 12,  3,  8,
+   13, 12, 12, 12,  3,  3,  8, 12, 12, 12,  3, 10, 10,  6, 12, 12,
+   10, 10, 10, 10, 14, 14, 10, 10, 10, 10, 10, 14,  1,  5,  5,  5,
+    5, 12,  9,  8, 13, 13, 13, 13,  3,  9,  8, 13, 13, 13,  3,  3,
+    3,  7, 12, 12, 11, 10, 10, 10, 14, 14, 10, 10, 10, 10, 10, 14,
+    9, 13, 13, 13, 13, 13,  9,  9, 13, 13, 13, 13,  9,  9,  9, 13,
+   13, 13,  3,  3,  7,  7, 13, 13, 11, 11, 11, 11,  7, 13, 11, 11,
+   11, 10, 10, 14,  9,  9, 13, 13, 13, 13,  9,  9,  9, 13, 13, 13,
+    9,  9,  9, 13, 13, 13, 11,  9,  9,  9, 13, 13, 11, 11, 11, 11,
+    9, 13, 11, 11, 11, 11, 11, 15,  0,  0,  0,  0,  0,  0,  8,  8,
+    8,  8,  8,  8,  8,  8,  8,  8,  7,  7,  7,  7,  7,  7, 15, 15,
+};
+// clang-format on
 
 } // namespace
 
-double baseColorDistance(std::uint8_t paletteIndex, int baseIndex) {
-    return hsluvDistance(toHsluv(paletteColor(paletteIndex)),
-                         toHsluv(paletteColor(static_cast<std::uint8_t>(baseIndex))));
-}
-
 int nearestBaseColor(std::uint8_t paletteIndex) {
-    std::optional<std::uint8_t>& found = nearestFound[paletteIndex];
-    if (!found) found = static_cast<std::uint8_t>(searchNearestBaseColor(paletteIndex));
-    return *found;
+    return nearestBaseColors[paletteIndex];
 }

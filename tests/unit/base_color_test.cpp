@@ -1,4 +1,5 @@
 #include "term/base_color.hpp"
+#include "term/base_color_distance.hpp"
 #include "term/hsluv.hpp"
 #include "term/palette.hpp"
 
