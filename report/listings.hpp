@@ -17,8 +17,7 @@
 // The one shape of "list, note a failure, go on": the records of a listing, or none when it
 // failed; the failure is noted (report/completeness.hpp) and the report goes on without the
 // listing's lines.
-template <class Record>
-[[nodiscard]] std::vector<Record> listed(Result<std::vector<Record>> listing) {
+template <class List> [[nodiscard]] List listed(Result<List> listing) {
     if (!listing) {
         noteFailure(Query::Listing, listing.error());
         return {};

@@ -12,6 +12,11 @@
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
 
+// Process-wide, for the reasons PayloadList's spare is (payload_list.cpp): a run is one thread,
+// and a thread-local one would be registered inside a query, where running short of memory
+// aborts. Constant-initialised.
+constinit std::vector<AddressRecord> AddressList::spare_;
+
 namespace {
 
 //  +------------+---------------+-----------+-----------+------------+
@@ -62,9 +67,8 @@ Result<AddressRecord> decodeAddress(Bytes payload) {
 }
 
 // Each record is decoded in place and copied into the list only when it is the link's.
-Result<std::vector<AddressRecord>> addressesOfLink(const PayloadList& payloads,
-                                                   std::uint32_t linkIndex) {
-    std::vector<AddressRecord> records;
+Result<AddressList> addressesOfLink(const PayloadList& payloads, std::uint32_t linkIndex) {
+    AddressList records;
     for (std::size_t i = 0; i < payloads.size(); ++i) {
         AddressRecord record;
         if (!decodeAddressInto(payloads[i], record)) return malformed();
@@ -86,7 +90,7 @@ bool linkGone(const Failure& failure) {
     return failure.kind == FailureKind::KernelReply && failure.errorNumber == ENODEV;
 }
 
-Result<std::vector<AddressRecord>> listIPv4Addresses(const LinkRecord& link) {
+Result<AddressList> listIPv4Addresses(const LinkRecord& link) {
     const auto index = static_cast<std::uint32_t>(link.index);
     auto addresses =
         askKernel(addressRequest(index), RTM_NEWADDR, [index](const PayloadList& payloads) {
@@ -94,6 +98,6 @@ Result<std::vector<AddressRecord>> listIPv4Addresses(const LinkRecord& link) {
         });
     // The dump the kernel filters for a link that has gone since the link dump ends with
     // ENODEV, where the whole dump would hold none of its addresses: the same answer.
-    if (!addresses && linkGone(addresses.error())) return std::vector<AddressRecord>{};
+    if (!addresses && linkGone(addresses.error())) return AddressList{};
     return addresses;
 }

@@ -120,7 +120,7 @@ PayloadList listOf(const std::vector<ByteVector>& payloads) {
     return list;
 }
 
-std::vector<std::string> textsOf(const std::vector<AddressRecord>& records) {
+std::vector<std::string> textsOf(const AddressList& records) {
     std::vector<std::string> texts;
     for (const AddressRecord& record : records)
         texts.push_back(addressText(record));
