@@ -35,6 +35,14 @@
     return address;
 }
 
+// The same check for a walk that keeps the four bytes as they lie, in network order, in a
+// number of its own: false, and `bits` untouched, for any other size.
+[[nodiscard]] inline bool copyIPv4(Bytes value, std::uint32_t& bits) {
+    if (value.size() != 4) return false;
+    std::memcpy(&bits, value.data(), 4);
+    return true;
+}
+
 [[nodiscard]] inline Result<IPv4Address> readIPv4Attribute(Bytes value) {
     auto address = copyIPv4(value);
     if (!address) return malformed();

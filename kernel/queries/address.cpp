@@ -34,25 +34,33 @@ bool decodeAddressInto(Bytes payload, AddressRecord& record) {
     record.linkIndex = header.ifa_index;
     record.family = header.ifa_family;
 
-    std::optional<IPv4Address> address;
-    std::optional<IPv4Address> local;
+    // Each address as its four bytes and whether it came, in two variables of their own rather
+    // than one chosen by reference, so that the walk keeps them in registers.
+    std::uint32_t address = 0;
+    std::uint32_t local = 0;
+    bool hasAddress = false;
+    bool hasLocal = false;
     // Only IPv4 records are shown; other families' values need not be four bytes.
+    const bool inet = record.family == AF_INET;
     const bool walked = walkAttributes(
         payload.subspan(NLMSG_ALIGN(sizeof(ifaddrmsg))), [&](const Attribute& attribute) {
-            if (attribute.type != IFA_ADDRESS && attribute.type != IFA_LOCAL) return true;
-            if (record.family != AF_INET) return true;
-            auto& value = attribute.type == IFA_ADDRESS ? address : local;
-            value = copyIPv4(attribute.value);
-            return value.has_value();
+            if (!inet) return true;
+            if (attribute.type == IFA_ADDRESS)
+                return hasAddress = copyIPv4(attribute.value, address);
+            if (attribute.type == IFA_LOCAL) return hasLocal = copyIPv4(attribute.value, local);
+            return true;
         });
     if (!walked) return false;
 
-    if (local && local != address) {
+    IPv4Address shown{};
+    if (hasLocal && !(hasAddress && local == address)) {
         // Point to point: IFA_ADDRESS is the peer; show our own side as a host address.
-        record.address = local;
+        std::memcpy(shown.data(), &local, sizeof local);
+        record.address = shown;
         record.prefixLength = 32;
-    } else if (address && header.ifa_prefixlen <= 32) {
-        record.address = address;
+    } else if (hasAddress && header.ifa_prefixlen <= 32) {
+        std::memcpy(shown.data(), &address, sizeof address);
+        record.address = shown;
         record.prefixLength = header.ifa_prefixlen;
     }
     return true;
@@ -98,6 +106,6 @@ Result<AddressList> listIPv4Addresses(const LinkRecord& link) {
         });
     // The dump the kernel filters for a link that has gone since the link dump ends with
     // ENODEV, where the whole dump would hold none of its addresses: the same answer.
-    if (!addresses && linkGone(addresses.error())) return AddressList{};
+    if (!addresses && linkGone(addresses.error())) addresses.emplace();
     return addresses;
 }

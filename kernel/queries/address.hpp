@@ -28,7 +28,7 @@ class AddressList {
 public:
     // Inline, as every link makes and drops one: a moved-from vector is empty, so the spare is
     // taken as it is and the list starts empty.
-    AddressList() : records_(std::move(spare_)) {}
+    AddressList() noexcept : records_(std::move(spare_)) {}
     AddressList(const AddressList& other) : AddressList() {
         for (const AddressRecord& record : other)
             push_back(record);
