@@ -4,6 +4,9 @@
 #include "kernel/netlink/attributes.hpp"
 #include "kernel/queries/query.hpp"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -74,23 +77,51 @@ Result<AddressRecord> decodeAddress(Bytes payload) {
     return record;
 }
 
-// Each record is decoded in place and copied into the list only when it is the link's.
+// Each record is decoded in place and copied into the list only when it is the link's. One
+// result throughout, so that it is built where the caller wants it.
 Result<AddressList> addressesOfLink(const PayloadList& payloads, std::uint32_t linkIndex) {
-    AddressList records;
+    Result<AddressList> records;
     for (std::size_t i = 0; i < payloads.size(); ++i) {
         AddressRecord record;
-        if (!decodeAddressInto(payloads[i], record)) return malformed();
-        if (record.linkIndex == linkIndex && record.family == AF_INET) records.push_back(record);
+        if (!decodeAddressInto(payloads[i], record)) {
+            records = malformed();
+            break;
+        }
+        if (record.linkIndex == linkIndex && record.family == AF_INET) records->push_back(record);
     }
     return records;
 }
 
-Request addressRequest(std::uint32_t linkIndex) {
+namespace {
+
+// The request with ifa_index zero: AF_INET and zeros, then the index the kernel filters on.
+constexpr Request addressDumpOfNoLink() noexcept {
     ifaddrmsg header{};
     header.ifa_family = AF_INET;
-    header.ifa_index = linkIndex;
-    Request request = makeRequest(RTM_GETADDR, NLM_F_REQUEST | NLM_F_DUMP, header);
-    request.kernelFilter = BodyField{offsetof(ifaddrmsg, ifa_index), sizeof header.ifa_index};
+    Request request{RTM_GETADDR,
+                    NLM_F_REQUEST | NLM_F_DUMP,
+                    {},
+                    NLMSG_ALIGN(sizeof header),
+                    BodyField{offsetof(ifaddrmsg, ifa_index), sizeof header.ifa_index}};
+    std::ranges::copy(std::bit_cast<std::array<std::byte, sizeof header>>(header),
+                      request.storage.begin());
+    return request;
+}
+
+void setLinkIndex(Request& request, std::uint32_t linkIndex) {
+    std::memcpy(request.storage.data() + offsetof(ifaddrmsg, ifa_index), &linkIndex,
+                sizeof linkIndex);
+}
+
+// The one request every link's query sends, given that link's index: a request made anew is
+// a hundred bytes cleared and filled, for each link. Process-wide, as a run is one thread.
+constinit Request addressDump = addressDumpOfNoLink();
+
+} // namespace
+
+Request addressRequest(std::uint32_t linkIndex) {
+    Request request = addressDumpOfNoLink();
+    setLinkIndex(request, linkIndex);
     return request;
 }
 
@@ -100,10 +131,10 @@ bool linkGone(const Failure& failure) {
 
 Result<AddressList> listIPv4Addresses(const LinkRecord& link) {
     const auto index = static_cast<std::uint32_t>(link.index);
-    auto addresses =
-        askKernel(addressRequest(index), RTM_NEWADDR, [index](const PayloadList& payloads) {
-            return addressesOfLink(payloads, index);
-        });
+    setLinkIndex(addressDump, index);
+    auto addresses = askKernel(addressDump, RTM_NEWADDR, [index](const PayloadList& payloads) {
+        return addressesOfLink(payloads, index);
+    });
     // The dump the kernel filters for a link that has gone since the link dump ends with
     // ENODEV, where the whole dump would hold none of its addresses: the same answer.
     if (!addresses && linkGone(addresses.error())) addresses.emplace();
