@@ -38,7 +38,9 @@ bool readNumber(Bytes value, auto& field) {
     return true;
 }
 
-bool readLinkInfo(Bytes nested, std::optional<std::string>* kind) {
+// Flattened: the nested walk runs once a link message, and as a call of its own it cost its
+// frame and canary more than the walk of its two or three attributes.
+[[gnu::flatten]] bool readLinkInfo(Bytes nested, std::optional<std::string>* kind) {
     return walkAttributes(nested, [kind](const Attribute& attribute) {
         if (kind != nullptr && attribute.type == IFLA_INFO_KIND)
             *kind = readTerminatedString(attribute.value);
