@@ -79,37 +79,62 @@ Result<std::uint32_t> ownPortId(int fd) {
         Failure{systemErrorText(EMSGSIZE), FailureKind::Truncated, EMSGSIZE, length});
 }
 
-// One datagram, received straight into the reply's own buffer (see PayloadList). MSG_TRUNC
-// makes the call return the datagram's whole length even when it is longer than the room, so
-// a datagram that did not fit is known without a second call per datagram to peek at it.
-// Inlined into the exchange's loop, which receives every datagram of a run through it.
-[[gnu::always_inline]] inline Result<Datagram> receiveOne(int fd, PayloadList& payloads,
-                                                          std::size_t room) {
-    const std::span<std::byte> area = payloads.receiveArea(room);
+// One receive into `area`: the datagram's whole length, or -1 with errno set. MSG_TRUNC makes
+// the call return the whole length even when it is longer than the room, so a datagram that
+// did not fit is known without a second call per datagram to peek at it.
+[[gnu::always_inline]] inline ssize_t receiveInto(int fd, std::span<std::byte> area,
+                                                  std::uint32_t& senderPortId) {
+    sockaddr_nl sender{};
+    socklen_t length = sizeof sender;
+    const ssize_t received = ::recvfrom(fd, area.data(), area.size(), MSG_TRUNC,
+                                        reinterpret_cast<sockaddr*>(&sender), &length);
+    senderPortId = sender.nl_pid;
+    return received;
+}
+
+// The rest of a receive whose first call failed: interrupted, it is made again; one that would
+// block waits (up to a minute) and is made again; any other failure ends it. Out of line, as
+// a dump is produced as it is asked for and its datagrams are almost always there already.
+[[gnu::noinline]] Result<std::size_t> receiveAfterFailure(int fd, std::span<std::byte> area,
+                                                          std::uint32_t& senderPortId) {
     std::optional<Clock::time_point> deadline; // as for the send: only once a receive would block
     for (;;) {
-        sockaddr_nl sender{};
-        socklen_t length = sizeof sender;
-        const ssize_t received = ::recvfrom(fd, area.data(), area.size(), MSG_TRUNC,
-                                            reinterpret_cast<sockaddr*>(&sender), &length);
-        if (received >= 0) [[likely]] {
-            const auto whole = static_cast<std::size_t>(received);
-            if (whole > area.size()) [[unlikely]]
-                return truncatedDatagram(whole);
-            return Datagram{payloads.keepReceived(whole), sender.nl_pid};
+        if (errno != EINTR) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return lastCallFailure();
+            if (!deadline) deadline = Clock::now() + ioLimit;
+            if (auto ready = waitFor(fd, POLLIN, *deadline); !ready)
+                return std::unexpected(std::move(ready.error()));
         }
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return lastCallFailure();
-        if (!deadline) deadline = Clock::now() + ioLimit;
-        if (auto ready = waitFor(fd, POLLIN, *deadline); !ready)
-            return std::unexpected(ready.error());
+        const ssize_t received = receiveInto(fd, area, senderPortId);
+        if (received >= 0) return static_cast<std::size_t>(received);
     }
+}
+
+// One datagram, received straight into the reply's own buffer (see PayloadList): its length
+// in `length`, or the failure. One longer than `area` fails as Truncated.
+[[gnu::always_inline]] inline Result<void>
+receiveOne(int fd, std::span<std::byte> area, std::size_t& length, std::uint32_t& senderPortId) {
+    const ssize_t received = receiveInto(fd, area, senderPortId);
+    if (received >= 0) [[likely]] {
+        length = static_cast<std::size_t>(received);
+    } else {
+        auto again = receiveAfterFailure(fd, area, senderPortId);
+        if (!again) return std::unexpected(std::move(again.error()));
+        length = *again;
+    }
+    if (length > area.size()) [[unlikely]]
+        return truncatedDatagram(length);
+    return {};
 }
 
 } // namespace
 
 Result<Datagram> receiveDatagram(int fd, PayloadList& payloads, std::size_t room) {
-    return receiveOne(fd, payloads, room);
+    std::size_t length = 0;
+    std::uint32_t senderPortId = 0;
+    if (auto received = receiveOne(fd, payloads.receiveArea(room), length, senderPortId); !received)
+        return std::unexpected(std::move(received.error()));
+    return Datagram{payloads.keepReceived(length), senderPortId};
 }
 
 namespace {
@@ -148,13 +173,16 @@ Result<void> exchangeOnce(const Request& request, std::optional<std::uint16_t> e
 
     ReplyState state;
     while (!state.finished) {
-        auto datagram = receiveOne(socket.get(), payloads, room);
-        if (!datagram) [[unlikely]]
-            return std::unexpected(std::move(datagram.error()));
-        if (auto taken =
-                takeDatagram(datagram->bytes, datagram->senderPortId, rules, state, payloads);
-            !taken)
-            return taken;
+        std::size_t length = 0;
+        std::uint32_t senderPortId = 0;
+        if (auto received =
+                receiveOne(socket.get(), payloads.receiveArea(room), length, senderPortId);
+            !received) [[unlikely]]
+            return received;
+        const ReplyCheck check =
+            takeReplies(payloads.keepReceived(length), senderPortId, rules, state, payloads);
+        if (check.fault != ReplyFault::None) [[unlikely]]
+            return std::unexpected(replyFailure(check, rules));
     }
     if (auto finished = finishExchange(state); !finished) return finished;
     unconfirmed = needsSecondAsk(state, filtered);

@@ -60,8 +60,17 @@ void PayloadList::appendOutOfLine(Bytes payload) {
         offset = storage_.used;
         storage_.used += payload.size();
     }
-    // Doubled as a vector grows by itself, so that the run's allocations stay as they were.
-    if (storage_.count == storage_.spans.size())
-        storage_.spans.resize(std::max<std::size_t>(storage_.spans.size() * 2, 1));
+    if (storage_.count == storage_.spans.size()) growSpans();
     storage_.spans[storage_.count++] = {offset, payload.size()};
+}
+
+// Doubled as a vector grows by itself, so that the run's allocations stay as they were.
+void PayloadList::growSpans() {
+    storage_.spans.resize(std::max<std::size_t>(storage_.spans.size() * 2, 1));
+}
+
+Bytes PayloadList::keepCopy(Bytes bytes) {
+    const std::span<std::byte> area = receiveArea(bytes.size());
+    if (!bytes.empty()) std::memcpy(area.data(), bytes.data(), bytes.size());
+    return keepReceived(bytes.size());
 }

@@ -40,6 +40,39 @@ public:
         else
             appendOutOfLine(payload);
     }
+    // Appends payloads that lie in the buffer (see holds), for the loop over one received
+    // datagram's messages, which checks that once for the whole datagram. The spans' room and
+    // count are held here, where they can stay in registers, rather than read through the list
+    // at every message; the count goes back to the list when the recorder goes.
+    class Recorder {
+    public:
+        explicit Recorder(PayloadList& list)
+            : list_(list), base_(list.storage_.bytes.get()), spans_(list.storage_.spans.data()),
+              count_(list.storage_.count), room_(list.storage_.spans.size()) {}
+        Recorder(const Recorder&) = delete;
+        Recorder& operator=(const Recorder&) = delete;
+        ~Recorder() { list_.storage_.count = count_; }
+
+        void append(Bytes payload) {
+            if (count_ == room_) [[unlikely]]
+                grow();
+            spans_[count_++] = {static_cast<std::size_t>(payload.data() - base_), payload.size()};
+        }
+        [[nodiscard]] std::size_t size() const { return count_; }
+
+    private:
+        void grow() {
+            list_.storage_.count = count_;
+            list_.growSpans();
+            spans_ = list_.storage_.spans.data();
+            room_ = list_.storage_.spans.size();
+        }
+        PayloadList& list_;
+        const std::byte* base_;
+        std::pair<std::size_t, std::size_t>* spans_;
+        std::size_t count_;
+        std::size_t room_;
+    };
     [[nodiscard]] std::size_t size() const { return storage_.count; }
     [[nodiscard]] bool empty() const { return storage_.count == 0; }
     [[nodiscard]] Bytes operator[](std::size_t i) const {
@@ -59,6 +92,10 @@ public:
         storage_.used += length;
         return kept;
     }
+    // Whether `bytes` lie in what the buffer holds, as those returned by keepReceived do.
+    [[nodiscard]] bool holds(Bytes bytes) const { return liesInside(bytes); }
+    // Copies bytes from elsewhere to the end of the buffer, as a receive would have put them.
+    Bytes keepCopy(Bytes bytes);
 
     // Held as malloc gives it, so that growing it is a realloc: the C library moves a large
     // block by remapping its pages, where a new block would copy every byte received so far
@@ -87,6 +124,8 @@ private:
     }
     // A payload from elsewhere, copied in, or one with no room left for its span.
     void appendOutOfLine(Bytes payload);
+    // Room for more spans, doubled as a vector grows by itself.
+    void growSpans();
     // The largest buffer given back so far, waiting for the next list (payload_list.cpp).
     static Storage spare_;
     // Grows the buffer to hold `length` bytes past those used; called only when it cannot.

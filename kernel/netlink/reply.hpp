@@ -21,9 +21,33 @@ struct ReplyState {
     int datagramsWithRecords = 0; // a dump's DONE comes in a datagram of its own
 };
 
+// What a datagram broke, as plain values, so that the step over a datagram returns in a
+// register and no text is built until a check fails (replyFailure builds it).
+enum class ReplyFault : std::uint8_t {
+    None,
+    ShortDatagram,
+    WrongSender,   // `value`: the sender's port id
+    WrongSequence, // `value`: the sequence number the message carried
+    Malformed,
+    KernelError, // `value`: the kernel's code, a negative errno as 32 bits
+};
+struct ReplyCheck {
+    ReplyFault fault = ReplyFault::None;
+    std::uint32_t value = 0;
+};
+
 // Takes one received datagram: checks it, collects the payloads it carries into `payloads`
-// and updates `state`. A failure ends the exchange with its text. No system call is made
-// here, so every rule of the receive side can be fed bytes directly.
+// and updates `state`. A fault ends the exchange. No system call is made here, so every rule
+// of the receive side can be fed bytes directly. Bytes that do not lie in `payloads`' buffer
+// already (a received datagram does) are first copied to its end, as a receive puts them.
+[[nodiscard]] ReplyCheck takeReplies(Bytes datagram, std::uint32_t senderPortId,
+                                     const ReplyRules& rules, ReplyState& state,
+                                     PayloadList& payloads);
+
+// The failure, with its text, of a datagram that broke the rules.
+[[nodiscard]] Failure replyFailure(ReplyCheck check, const ReplyRules& rules);
+
+// takeReplies with its fault as the failure that ends the exchange.
 [[nodiscard]] Result<void> takeDatagram(Bytes datagram, std::uint32_t senderPortId,
                                         const ReplyRules& rules, ReplyState& state,
                                         PayloadList& payloads);
