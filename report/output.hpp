@@ -7,20 +7,23 @@
 // the end, so a reader sees each stretch as soon as the tool may wait.
 void print(std::string_view piece);
 
-// The buffer a line is built in, emptied; null once the output has failed for good.
-[[nodiscard]] std::string* lineBuffer();
-
-// Adds the line built in that buffer to what is pending.
-void printLineBuffer();
+// What is pending, for a line to be built at its end; null once the output has failed for
+// good.
+[[nodiscard]] std::string* pendingOutput();
 
 // Prints a line that `append` (one of the report's line functions: the string it appends
-// to, then `args`) builds. The line is built whole before it joins what is pending, so that
-// memory running out while it is built leaves none of it; its buffer is kept from line to
-// line, so that building one allocates nothing once the buffer has grown to the longest.
+// to, then `args`) builds. The line is built straight at the end of what is pending, so that
+// it is never copied; memory running out while it is built cuts what is pending back to where
+// the line began, so that none of it is left.
 template <class Append, class... Args> void printLine(Append append, const Args&... args) {
-    if (std::string* line = lineBuffer()) {
-        append(*line, args...);
-        printLineBuffer();
+    if (std::string* out = pendingOutput()) {
+        const std::size_t start = out->size();
+        try {
+            append(*out, args...);
+        } catch (...) {
+            out->resize(start); // shorter: never allocates
+            throw;
+        }
     }
 }
 
