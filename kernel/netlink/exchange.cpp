@@ -180,7 +180,7 @@ Result<void> exchangeOnce(const Request& request, std::optional<std::uint16_t> e
             !received) [[unlikely]]
             return received;
         const ReplyCheck check =
-            takeReplies(payloads.keepReceived(length), senderPortId, rules, state, payloads);
+            takeReceived(payloads.keepReceived(length), senderPortId, rules, state, payloads);
         if (check.fault != ReplyFault::None) [[unlikely]]
             return std::unexpected(replyFailure(check, rules));
     }

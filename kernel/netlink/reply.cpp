@@ -44,13 +44,17 @@ Failure kernelReplyFailure(std::int32_t code) {
 
 ReplyCheck takeReplies(Bytes datagram, std::uint32_t senderPortId, const ReplyRules& rules,
                        ReplyState& state, PayloadList& payloads) {
+    if (!payloads.holds(datagram)) datagram = payloads.keepCopy(datagram);
+    return takeReceived(datagram, senderPortId, rules, state, payloads);
+}
+
+ReplyCheck takeReceived(Bytes datagram, std::uint32_t senderPortId, const ReplyRules& rules,
+                        ReplyState& state, PayloadList& payloads) {
     if (datagram.size() < NLMSG_HDRLEN) [[unlikely]]
         return {ReplyFault::ShortDatagram};
     if (senderPortId != 0) [[unlikely]]
         return {ReplyFault::WrongSender, senderPortId};
     if (state.finished) return {};
-    if (!payloads.holds(datagram)) [[unlikely]]
-        datagram = payloads.keepCopy(datagram);
 
     // Every message of every reply passes the loop below, so what it compares with is worked
     // out once here and kept in locals, where it stays in registers: the sequence number and

@@ -44,6 +44,12 @@ struct ReplyCheck {
                                      const ReplyRules& rules, ReplyState& state,
                                      PayloadList& payloads);
 
+// takeReplies for a datagram that lies in `payloads`' buffer already, as one received into it
+// (receiveArea, then keepReceived) does: the exchange's own path, which need not check that.
+[[nodiscard]] ReplyCheck takeReceived(Bytes datagram, std::uint32_t senderPortId,
+                                      const ReplyRules& rules, ReplyState& state,
+                                      PayloadList& payloads);
+
 // The failure, with its text, of a datagram that broke the rules.
 [[nodiscard]] Failure replyFailure(ReplyCheck check, const ReplyRules& rules);
 
