@@ -32,7 +32,7 @@ void appendAddressLine(std::string& out, int indentation, const AddressRecord& r
     const auto spaces = static_cast<std::size_t>(indentation);
     const std::size_t most = spaces + styleStartMax + addressTextMax + styleEndMax + 1;
     appendInPlace(out, most, [&](char* at) {
-        at = std::fill_n(at, spaces, ' ');
+        at = writeIndentation(at, spaces);
         at = writeStyleStart(at, level, styles.ipStyle);
         at = writeAddressText(at, record);
         at = writeStyleEnd(at, level, styles.ipStyle);

@@ -91,7 +91,7 @@ void appendInterfaceLine(std::string& out, const LinkRecord& link, const ReportS
                          ColorSupport level) {
     constexpr std::size_t indentation = 5;
     appendInPlace(out, indentation + nameMax(link) + 1 + stateWordMax + 1, [&](char* at) {
-        at = std::fill_n(at, indentation, ' ');
+        at = writeIndentation(at, indentation);
         at = writeName(at, link, styles, level);
         *at++ = ' ';
         at = writeStateWord(at, link.flags, styles, level);

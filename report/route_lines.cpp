@@ -26,7 +26,7 @@ void appendRouteLine(std::string& out, int indentation, const RouteRecord& route
     const std::size_t deviceMax = device ? dev.size() + printableNameMax(device->size()) : 0;
     const std::size_t most = spaces + prefixTextMax + 1 + gatewayMax + 1 + deviceMax + 1;
     appendInPlace(out, most, [&](char* at) {
-        at = std::fill_n(at, spaces, ' ');
+        at = writeIndentation(at, spaces);
         at = writePrefixText(at, route.destination, route.prefixLength);
         *at++ = ' ';
         if (route.gateway) at = writeDottedDecimal(writeWord(at, via), *route.gateway);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 // Appends to `out` what `write` writes at the pointer it is given, at most `most` bytes;
@@ -16,4 +18,16 @@ template <class Write> void appendInPlace(std::string& out, std::size_t most, Wr
         assert(end >= data + start && end <= data + start + most);
         return static_cast<std::size_t>(end - data);
     });
+}
+
+// The report's indentations are two to eight spaces, and a call to fill so few costs more than
+// the spaces: up to eight go as one block of eight, the rest of which what follows overwrites.
+inline constexpr std::size_t indentationBlock = 8;
+
+// Writes `count` spaces at `at` and returns their end. The room from `at` must hold
+// max(count, indentationBlock) bytes, as every line's does at its start.
+inline char* writeIndentation(char* at, std::size_t count) {
+    if (count > indentationBlock) return std::fill_n(at, count, ' ');
+    std::memcpy(at, "        ", indentationBlock);
+    return at + count;
 }
