@@ -35,7 +35,7 @@ template <class Step> [[nodiscard]] bool walkAttributes(Bytes bytes, Step&& step
     auto rest = static_cast<std::ptrdiff_t>(bytes.size()) - header;
     auto at = reinterpret_cast<std::uintptr_t>(bytes.data());
     while (rest >= 0) {
-        // Measured: this walk is no slower for the cast back (bench/README.md).
+        // An offset into the list instead compiled to more per attribute (bench/README.md).
         // NOLINTNEXTLINE(performance-no-int-to-ptr)
         const auto* attribute = reinterpret_cast<const std::byte*>(at);
         std::uint16_t length = 0;
