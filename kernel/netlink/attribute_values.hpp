@@ -1,6 +1,5 @@
 #pragma once
 
-#include "kernel/failure.hpp"
 #include "kernel/netlink/bytes.hpp"
 #include "kernel/netlink/ipv4_address.hpp"
 
@@ -14,16 +13,13 @@
 // an address is taken only at its exact size, since the size tells the family: sixteen
 // bytes are an IPv6 address, whose first four would show an address that is none.
 
-[[nodiscard]] inline Result<std::uint32_t> readU32Attribute(Bytes value) {
-    auto number = readValue<std::uint32_t>(value);
-    if (!number) return malformed();
-    return *number;
-}
-
-[[nodiscard]] inline Result<std::int32_t> readS32Attribute(Bytes value) {
-    auto number = readValue<std::int32_t>(value);
-    if (!number) return malformed();
-    return *number;
+// A number from the front of a value into `field`: false, and `field` untouched, for a value
+// too short to hold one. A walk notes the false and fails once afterwards.
+template <class Number> [[nodiscard]] bool readNumber(Bytes value, Number& field) {
+    const auto number = readValue<Number>(value);
+    if (!number) return false;
+    field = *number;
+    return true;
 }
 
 // An IPv4 address attribute holds exactly four bytes; nothing for any other size. This form
@@ -41,17 +37,4 @@
     if (value.size() != 4) return false;
     std::memcpy(&bits, value.data(), 4);
     return true;
-}
-
-[[nodiscard]] inline Result<IPv4Address> readIPv4Attribute(Bytes value) {
-    auto address = copyIPv4(value);
-    if (!address) return malformed();
-    return *address;
-}
-
-// Stores a read value into a record's field, or passes the failure on to the walk.
-template <class T, class Field> [[nodiscard]] Result<void> store(Result<T> value, Field& field) {
-    if (!value) return std::unexpected(value.error());
-    field = *value;
-    return {};
 }

@@ -1,5 +1,6 @@
 #include "kernel/queries/link.hpp"
 
+#include "kernel/netlink/attribute_values.hpp"
 #include "kernel/netlink/attributes.hpp"
 #include "kernel/queries/query.hpp"
 
@@ -29,15 +30,6 @@ Request linkRequest(std::uint16_t flags, std::int32_t index) {
 // message fails the same whichever is kept.
 enum class Keep { Every, Name };
 
-// A 32-bit number from the front of a value; false for a value too short to hold one, which
-// the kernel never sends.
-bool readNumber(Bytes value, auto& field) {
-    static_assert(sizeof field == 4);
-    if (value.size() < sizeof field) return false;
-    std::memcpy(&field, value.data(), sizeof field);
-    return true;
-}
-
 // Flattened: the nested walk runs once a link message, and as a call of its own it cost its
 // frame and canary more than the walk of its two or three attributes.
 [[gnu::flatten]] bool readLinkInfo(Bytes nested, std::optional<std::string>* kind) {
@@ -49,11 +41,12 @@ bool readNumber(Bytes value, auto& field) {
 }
 
 bool readHardwareAddress(Bytes value, HardwareAddress& address) {
+    if (value.size() > HardwareAddress::capacity) return false;
     const std::span<const std::uint8_t> octets(reinterpret_cast<const std::uint8_t*>(value.data()),
                                                value.size());
     // All zeros (the loopback device's) is no address.
     if (std::all_of(octets.begin(), octets.end(), [](std::uint8_t b) { return b == 0; }))
-        return value.size() <= HardwareAddress::capacity;
+        return true;
     return address.assign(octets);
 }
 

@@ -41,9 +41,12 @@ Result<std::int32_t> decodeNamespaceId(Bytes payload) {
     if (payload.size() < NLMSG_ALIGN(sizeof(rtgenmsg))) return malformed();
     std::optional<std::int32_t> id;
     auto walked = forEachAttribute(payload.subspan(NLMSG_ALIGN(sizeof(rtgenmsg))),
-                                   [&](const Attribute& attribute) -> Result<void> {
-                                       if (attribute.type != NETNSA_NSID) return {};
-                                       return store(readS32Attribute(attribute.value), id);
+                                   [&](const Attribute& attribute) {
+                                       if (attribute.type != NETNSA_NSID) return true;
+                                       std::int32_t value = 0;
+                                       if (!readNumber(attribute.value, value)) return false;
+                                       id = value;
+                                       return true;
                                    });
     if (!walked) return std::unexpected(walked.error());
     if (!id) return malformed();
