@@ -51,7 +51,7 @@ void PayloadList::reserveMore(std::size_t length) {
 
 void PayloadList::appendOutOfLine(Bytes payload) {
     std::size_t offset = 0;
-    if (liesInside(payload)) {
+    if (holds(payload)) {
         offset = offsetOf(payload);
     } else {
         if (storage_.capacity - storage_.used < payload.size()) reserveMore(payload.size());

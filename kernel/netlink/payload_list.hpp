@@ -35,7 +35,7 @@ public:
     // Inline for the common case, a payload inside the received bytes with room for its span:
     // one per message of a dump, a million in a report over a thousand links.
     void append(Bytes payload) {
-        if (liesInside(payload) && storage_.count < storage_.spans.size()) [[likely]]
+        if (holds(payload) && storage_.count < storage_.spans.size()) [[likely]]
             storage_.spans[storage_.count++] = {offsetOf(payload), payload.size()};
         else
             appendOutOfLine(payload);
@@ -93,7 +93,11 @@ public:
         return kept;
     }
     // Whether `bytes` lie in what the buffer holds, as those returned by keepReceived do.
-    [[nodiscard]] bool holds(Bytes bytes) const { return liesInside(bytes); }
+    [[nodiscard]] bool holds(Bytes bytes) const {
+        const auto at = reinterpret_cast<std::uintptr_t>(bytes.data());
+        const auto begin = reinterpret_cast<std::uintptr_t>(storage_.bytes.get());
+        return storage_.bytes && at >= begin && at + bytes.size() <= begin + storage_.used;
+    }
     // Copies bytes from elsewhere to the end of the buffer, as a receive would have put them.
     Bytes keepCopy(Bytes bytes);
 
@@ -114,11 +118,6 @@ public:
     };
 
 private:
-    [[nodiscard]] bool liesInside(Bytes payload) const {
-        const auto at = reinterpret_cast<std::uintptr_t>(payload.data());
-        const auto begin = reinterpret_cast<std::uintptr_t>(storage_.bytes.get());
-        return storage_.bytes && at >= begin && at + payload.size() <= begin + storage_.used;
-    }
     [[nodiscard]] std::size_t offsetOf(Bytes payload) const {
         return static_cast<std::size_t>(payload.data() - storage_.bytes.get());
     }

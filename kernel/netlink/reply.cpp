@@ -42,12 +42,6 @@ Failure kernelReplyFailure(std::int32_t code) {
     return malformed().error();
 }
 
-ReplyCheck takeReplies(Bytes datagram, std::uint32_t senderPortId, const ReplyRules& rules,
-                       ReplyState& state, PayloadList& payloads) {
-    if (!payloads.holds(datagram)) datagram = payloads.keepCopy(datagram);
-    return takeReceived(datagram, senderPortId, rules, state, payloads);
-}
-
 ReplyCheck takeReceived(Bytes datagram, std::uint32_t senderPortId, const ReplyRules& rules,
                         ReplyState& state, PayloadList& payloads) {
     if (datagram.size() < NLMSG_HDRLEN) [[unlikely]]
@@ -125,7 +119,9 @@ ReplyCheck takeReceived(Bytes datagram, std::uint32_t senderPortId, const ReplyR
 
 Result<void> takeDatagram(Bytes datagram, std::uint32_t senderPortId, const ReplyRules& rules,
                           ReplyState& state, PayloadList& payloads) {
-    if (const ReplyCheck check = takeReplies(datagram, senderPortId, rules, state, payloads);
+    // Bytes from elsewhere (a test's) go to the buffer's end first, as a receive puts them.
+    if (!payloads.holds(datagram)) datagram = payloads.keepCopy(datagram);
+    if (const ReplyCheck check = takeReceived(datagram, senderPortId, rules, state, payloads);
         check.fault != ReplyFault::None) [[unlikely]]
         return std::unexpected(replyFailure(check, rules));
     return {};

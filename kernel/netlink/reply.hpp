@@ -36,16 +36,10 @@ struct ReplyCheck {
     std::uint32_t value = 0;
 };
 
-// Takes one received datagram: checks it, collects the payloads it carries into `payloads`
-// and updates `state`. A fault ends the exchange. No system call is made here, so every rule
-// of the receive side can be fed bytes directly. Bytes that do not lie in `payloads`' buffer
-// already (a received datagram does) are first copied to its end, as a receive puts them.
-[[nodiscard]] ReplyCheck takeReplies(Bytes datagram, std::uint32_t senderPortId,
-                                     const ReplyRules& rules, ReplyState& state,
-                                     PayloadList& payloads);
-
-// takeReplies for a datagram that lies in `payloads`' buffer already, as one received into it
-// (receiveArea, then keepReceived) does: the exchange's own path, which need not check that.
+// Takes one received datagram, which lies in `payloads`' buffer as one received into it
+// (receiveArea, then keepReceived) does: checks it, collects the payloads it carries into
+// `payloads` and updates `state`. A fault ends the exchange. No system call is made here, so
+// every rule of the receive side can be fed bytes directly (takeDatagram).
 [[nodiscard]] ReplyCheck takeReceived(Bytes datagram, std::uint32_t senderPortId,
                                       const ReplyRules& rules, ReplyState& state,
                                       PayloadList& payloads);
@@ -53,7 +47,8 @@ struct ReplyCheck {
 // The failure, with its text, of a datagram that broke the rules.
 [[nodiscard]] Failure replyFailure(ReplyCheck check, const ReplyRules& rules);
 
-// takeReplies with its fault as the failure that ends the exchange.
+// takeReceived for bytes from anywhere, which are first copied to the end of `payloads`'
+// buffer when they do not lie in it already; its fault as the failure that ends the exchange.
 [[nodiscard]] Result<void> takeDatagram(Bytes datagram, std::uint32_t senderPortId,
                                         const ReplyRules& rules, ReplyState& state,
                                         PayloadList& payloads);
