@@ -2,7 +2,9 @@
 
 #include "kernel/netlink/bytes.hpp"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -38,19 +40,20 @@ struct Request {
 
 // Reserves `size` more bytes of the body and returns where they start. Overflowing is a
 // programming error (no request of ours comes near the capacity), so it stops the process.
-inline std::byte* growBody(Request& request, std::size_t size) {
+constexpr std::byte* growBody(Request& request, std::size_t size) {
     if (request.length + size > request.storage.size()) std::abort();
     std::byte* at = request.storage.data() + request.length;
     request.length += size;
     return at;
 }
 
+// Constant-evaluable, so that a request sent again and again can be made once, at build time.
 template <class FamilyHeader>
-[[nodiscard]] Request makeRequest(std::uint16_t type, std::uint16_t flags,
-                                  const FamilyHeader& header) {
+[[nodiscard]] constexpr Request makeRequest(std::uint16_t type, std::uint16_t flags,
+                                            const FamilyHeader& header) {
     Request request{type, flags, {}, 0, std::nullopt};
-    std::memcpy(growBody(request, NLMSG_ALIGN(sizeof(FamilyHeader))), &header,
-                sizeof(FamilyHeader));
+    std::ranges::copy(std::bit_cast<std::array<std::byte, sizeof(FamilyHeader)>>(header),
+                      growBody(request, NLMSG_ALIGN(sizeof(FamilyHeader))));
     return request;
 }
 

@@ -4,9 +4,6 @@
 #include "kernel/netlink/attributes.hpp"
 #include "kernel/queries/query.hpp"
 
-#include <algorithm>
-#include <array>
-#include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -98,13 +95,8 @@ namespace {
 constexpr Request addressDumpOfNoLink() noexcept {
     ifaddrmsg header{};
     header.ifa_family = AF_INET;
-    Request request{RTM_GETADDR,
-                    NLM_F_REQUEST | NLM_F_DUMP,
-                    {},
-                    NLMSG_ALIGN(sizeof header),
-                    BodyField{offsetof(ifaddrmsg, ifa_index), sizeof header.ifa_index}};
-    std::ranges::copy(std::bit_cast<std::array<std::byte, sizeof header>>(header),
-                      request.storage.begin());
+    Request request = makeRequest(RTM_GETADDR, NLM_F_REQUEST | NLM_F_DUMP, header);
+    request.kernelFilter = BodyField{offsetof(ifaddrmsg, ifa_index), sizeof header.ifa_index};
     return request;
 }
 
