@@ -82,12 +82,7 @@ TEST(LinkLine, AppendsToWhatIsThere) {
 // Every field at its longest, in colour: a name of nothing but escapes, the longest hardware
 // address a device has, the largest MTU.
 TEST(LinkLine, TheLongestLine) {
-    std::string name;
-    std::string printedName;
-    for (int i = 0; i < 15; ++i) {
-        name += '\x7f';
-        printedName += "\\x7f";
-    }
+    const auto [name, printedName] = longestEscapedName(0x7f);
     std::string address = "ab";
     for (int i = 1; i < 32; ++i)
         address += ":ab";

@@ -50,12 +50,7 @@ TEST(RouteLine, DestinationGatewayDevice) {
 
 // Every field at its longest: the longest addresses, a device name of nothing but escapes.
 TEST(RouteLine, TheLongestLine) {
-    std::string device;
-    std::string printed;
-    for (int i = 0; i < 15; ++i) {
-        device += '\x1b';
-        printed += "\\x1b";
-    }
+    const auto [device, printed] = longestEscapedName(0x1b);
     const RouteRecord longest = route({255, 255, 255, 255}, 32, IPv4Address{255, 255, 255, 255});
     EXPECT_EQ(lineText(appendRouteLine, 8, longest, std::optional<std::string_view>(device)),
               "        255.255.255.255/32 via 255.255.255.255 dev " + printed + "\n");
