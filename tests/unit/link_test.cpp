@@ -189,6 +189,16 @@ TEST(DecodeLink, NestedFlagBitIsMaskedOff) {
     }
 }
 
+// The record holds at most MAX_ADDR_LEN bytes: more are refused and leave what it held.
+TEST(HardwareAddress, HoldsUpToThirtyTwoBytes) {
+    HardwareAddress address;
+    const std::vector<std::uint8_t> longest(32, 0xab);
+    ASSERT_TRUE(address.assign(longest));
+    EXPECT_EQ(address, longest);
+    EXPECT_FALSE(address.assign(std::vector<std::uint8_t>(33, 0xcd)));
+    EXPECT_EQ(address, longest);
+}
+
 TEST(DecodeLink, NegativeNamespaceIdReadAsSigned) {
     auto link = decodeLink(view(concat({ifinfo(4, 0), attr(IFLA_LINK_NETNSID, u32(0xffffffff))})));
     ASSERT_TRUE(link) << link.error().text;
