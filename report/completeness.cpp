@@ -24,23 +24,30 @@ bool ranOut(const Failure& failure) {
     }
 }
 
+bool kernelSaid(const Failure& failure, int errorNumber) {
+    return failure.kind == FailureKind::KernelReply && failure.errorNumber == errorNumber;
+}
+
 } // namespace
 
 bool leavesReportIncomplete(Query query, const Failure& failure) {
     switch (query) {
     case Query::LinkLookup:
-        // The kernel's error answer says there is no such link: the route's device is gone,
-        // or the route has none. That is what the line shows, not a loss.
-        return failure.kind != FailureKind::KernelReply;
+        // The kernel says there is no such link: the route's device has gone since the route
+        // dump. That is what the line shows, not a loss; any other answer lost the name.
+        return !kernelSaid(failure, ENODEV);
+    case Query::LinkLookupOfNone:
+        // A request that names no link is refused as invalid: the route has no device.
+        return !kernelSaid(failure, EINVAL);
     case Query::Listing:
     case Query::NamespaceId:
         // A kernel that cannot give ids at all is no failure (namespaceIdOf gives no id);
         // anything else lost what was asked.
         return true;
     case Query::NamedNamespace:
-        // An entry that is gone, not a namespace, or not the user's to open is none the
-        // report could show (ENOENT, EACCES, EPERM, ELOOP, ENOTDIR, ENXIO, another file):
-        // skipped. Only running out is a loss.
+        // A directory or an entry that is missing, not a namespace, or not the user's to
+        // open holds none the report could show (ENOENT, EACCES, EPERM, ELOOP, ENOTDIR,
+        // ENXIO, another file): skipped. Only running out is a loss.
         return ranOut(failure);
     }
     return true;

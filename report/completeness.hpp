@@ -7,11 +7,13 @@
 
 // What a failed query was asked for.
 enum class Query {
-    Listing,     // links, addresses or routes: its lines are left out
-    LinkLookup,  // the device of a route line: the line loses its device piece
-    NamespaceId, // whether a veth's other end is in the starting namespace
-    // The named namespaces: starting their scan (checking the starting namespace, opening
-    // /proc/self/fd), and opening, checking or entering one of them. Either hides a peer.
+    Listing,          // links, addresses or routes: its lines are left out
+    LinkLookup,       // the device of a route line: the line loses its device piece
+    LinkLookupOfNone, // the same, for a route that names no device (index 0)
+    NamespaceId,      // whether a veth's other end is in the starting namespace
+    // The named namespaces: listing their directory, starting their scan (checking the
+    // starting namespace, opening /proc/self/fd), and opening, checking or entering one of
+    // them. Each hides a peer.
     NamedNamespace,
 };
 

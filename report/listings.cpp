@@ -17,7 +17,9 @@ void printAddressLines(int indentation, const LinkRecord& link, const ReportStyl
 void printRouteLines(int indentation, const std::vector<RouteRecord>& routes) {
     for (const RouteRecord& route : routes) {
         auto device = linkByIndex(route.outputLinkIndex);
-        if (!device) noteFailure(Query::LinkLookup, device.error());
+        if (!device)
+            noteFailure(route.outputLinkIndex == 0 ? Query::LinkLookupOfNone : Query::LinkLookup,
+                        device.error());
         printLine(appendRouteLine, indentation, route,
                   device ? std::optional<std::string_view>(device->name) : std::nullopt);
     }

@@ -100,7 +100,8 @@ Result<void> searchVethPeer(const LinkRecord& hostLink, const NamespaceHandle& o
     };
     printInfo("Veth interface");
     bool peerFound = false;
-    // A directory that cannot be listed is said in the block, and leaves the report complete.
+    // A directory that cannot be listed is said in the block; whether that lost a peer is for
+    // completeness to decide (a missing directory, the usual state of a host, loses none).
     if (auto entries = listNamespaceEntries(namedNamespaceDirectory)) {
         if (!entries->empty()) {
             auto found = scanEntries(*entries, hostLink, origNS, styles, level);
@@ -108,6 +109,7 @@ Result<void> searchVethPeer(const LinkRecord& hostLink, const NamespaceHandle& o
             peerFound = *found;
         }
     } else {
+        noteFailure(Query::NamedNamespace, entries.error());
         printInfo("Could not scan netns dir");
     }
     if (!peerFound) printInfo("Peer not found — may be deleted or hidden");

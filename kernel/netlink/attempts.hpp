@@ -1,12 +1,9 @@
 #pragma once
 
 #include "kernel/failure.hpp"
-#include "kernel/netlink/payload_list.hpp"
 
 #include <algorithm>
 #include <cstddef>
-#include <optional>
-#include <utility>
 
 // How many exchanges one query may make for dumps that a change of the table interrupted. Such
 // a dump is asked again from the start, since its replies cannot be pieced together. Three
@@ -50,52 +47,4 @@ template <class Attempt>
         outcome = attempt(room);
     }
     return outcome;
-}
-
-// The same records, in the same order, byte for byte.
-[[nodiscard]] inline bool samePayloads(const PayloadList& a, const PayloadList& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (!std::ranges::equal(a[i], b[i])) return false;
-    return true;
-}
-
-// The slow path of attemptUntilConfirmed, for an `answer` that came unconfirmed: asks again
-// until it stands or counts as interrupted, leaving the outcome in `answer`.
-template <class Exchange>
-[[gnu::noinline]] void confirmAnswer(Result<PayloadList>& answer,
-                                     std::optional<PayloadList>& previous, Exchange& exchange,
-                                     std::size_t room) {
-    if (!previous) {
-        // The first unconfirmed answer has nothing to be compared with yet: asking again is
-        // part of the same attempt.
-        previous = std::move(*answer);
-        bool unconfirmed = false;
-        answer = exchange(room, unconfirmed);
-        if (!answer || !unconfirmed) return;
-    }
-    if (samePayloads(*previous, *answer)) return;
-    previous = std::move(*answer);
-    answer = interruptedDump();
-}
-
-// Runs `exchange` (one whole exchange given the receive room and a flag it sets when its
-// replies are unconfirmed, see needsSecondAsk) under the rules of attemptWhileRepeatable, and
-// asks again for an unconfirmed answer: it stands when the next ask gives the same records,
-// and differing answers count as an interrupted dump, each compared with the one before it.
-// So an answer in one datagram costs nothing more, one in several costs one more exchange,
-// and a list that keeps changing fails as interrupted after the attempts run out.
-template <class Exchange>
-[[nodiscard]] Result<PayloadList> attemptUntilConfirmed(Exchange exchange, std::size_t& room) {
-    std::optional<PayloadList> previous; // the last unconfirmed answer
-    return attemptWhileRepeatable(
-        [&](std::size_t attemptRoom) {
-            // One result, returned in place on every path: the common one copies nothing.
-            bool unconfirmed = false;
-            Result<PayloadList> answer = exchange(attemptRoom, unconfirmed);
-            if (answer && unconfirmed) [[unlikely]]
-                confirmAnswer(answer, previous, exchange, attemptRoom);
-            return answer;
-        },
-        room);
 }

@@ -1,76 +1,56 @@
 #include "kernel/netlink/payload_list.hpp"
 
-#include "kernel/allocation_guard.hpp"
-
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
-// Process-wide, since a run is one thread by design. Not thread_local: the C library
-// registers the destructor of a thread-local object when it is first touched, inside a query,
-// and where memory has run out it aborts the process there instead of failing the
-// allocation. Constant-initialised, so nothing runs for it before main but the registration
-// of its destructor.
-constinit PayloadList::Storage PayloadList::spare_;
-
-PayloadList::PayloadList(const PayloadList& other) : PayloadList() {
+PayloadList::PayloadList(const PayloadList& other) {
     for (std::size_t i = 0; i < other.size(); ++i)
         append(other[i]);
 }
 
-PayloadList::PayloadList(PayloadList&& other) noexcept : storage_(std::move(other.storage_)) {
-    other.storage_.capacity = 0;
-    other.storage_.used = 0;
-    other.storage_.count = 0;
-}
-
 PayloadList& PayloadList::operator=(PayloadList other) noexcept {
-    std::swap(storage_, other.storage_);
+    std::swap(bytes_, other.bytes_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(used_, other.used_);
+    std::swap(spans_, other.spans_);
     return *this;
 }
 
-namespace {
-
-// The least block the buffer starts with: past the size from which the C library maps a block
-// of its own (128 KiB) and grows it by remapping its pages, so that a dump of megabytes (a
-// thousand links) is never copied as it grows. A smaller first block would come from the heap
-// and be moved, every byte received so far, at each of its first doublings.
-constexpr std::size_t firstCapacity = std::size_t{256} << 10;
-
-} // namespace
-
-void PayloadList::reserveMore(std::size_t length) {
-    const std::size_t capacity =
-        std::max({storage_.capacity * 2, storage_.used + length, firstCapacity});
-    // Not value-initialised: every byte read was first received or copied in.
-    void* grown = std::realloc(storage_.bytes.get(), capacity);
-    if (grown == nullptr) allocationFailed(); // the old block stays, and is freed with the list
-    (void)storage_.bytes.release();
-    storage_.bytes.reset(static_cast<std::byte*>(grown));
-    storage_.capacity = capacity;
+bool PayloadList::holds(Bytes bytes) const {
+    if (!bytes_ || bytes.empty()) return false;
+    // Compared as the standard's total order of pointers, since `bytes` may lie anywhere.
+    const std::less_equal<const std::byte*> notAfter;
+    const std::byte* begin = bytes_.get();
+    return notAfter(begin, bytes.data()) && notAfter(bytes.data() + bytes.size(), begin + used_);
 }
 
-void PayloadList::appendOutOfLine(Bytes payload) {
-    std::size_t offset = 0;
+void PayloadList::append(Bytes payload) {
     if (holds(payload)) {
-        offset = offsetOf(payload);
-    } else {
-        if (storage_.capacity - storage_.used < payload.size()) reserveMore(payload.size());
-        if (!payload.empty())
-            std::memcpy(storage_.bytes.get() + storage_.used, payload.data(), payload.size());
-        offset = storage_.used;
-        storage_.used += payload.size();
+        spans_.emplace_back(static_cast<std::size_t>(payload.data() - bytes_.get()),
+                            payload.size());
+        return;
     }
-    if (storage_.count == storage_.spans.size()) growSpans();
-    storage_.spans[storage_.count++] = {offset, payload.size()};
+    const std::span<std::byte> area = receiveArea(payload.size());
+    if (!payload.empty()) std::memcpy(area.data(), payload.data(), payload.size());
+    spans_.emplace_back(used_, payload.size());
+    used_ += payload.size();
 }
 
-// Doubled as a vector grows by itself, so that the run's allocations stay as they were.
-void PayloadList::growSpans() {
-    storage_.spans.resize(std::max<std::size_t>(storage_.spans.size() * 2, 1));
+std::span<std::byte> PayloadList::receiveArea(std::size_t length) {
+    if (capacity_ - used_ < length) {
+        // Doubled, so that a dump of many datagrams moves what it holds a few times only.
+        const std::size_t capacity = std::max(capacity_ * 2, used_ + length);
+        auto grown = std::make_unique_for_overwrite<std::byte[]>(capacity);
+        if (used_ != 0) std::memcpy(grown.get(), bytes_.get(), used_);
+        bytes_ = std::move(grown);
+        capacity_ = capacity;
+    }
+    return {bytes_.get() + used_, length};
 }
 
-Bytes PayloadList::keepCopy(Bytes bytes) {
-    const std::span<std::byte> area = receiveArea(bytes.size());
-    if (!bytes.empty()) std::memcpy(area.data(), bytes.data(), bytes.size());
-    return keepReceived(bytes.size());
+Bytes PayloadList::keepReceived(std::size_t length) {
+    const Bytes kept(bytes_.get() + used_, length);
+    used_ += length;
+    return kept;
 }

@@ -3,8 +3,6 @@
 #include "kernel/error_text.hpp"
 #include "kernel/netlink/message.hpp"
 
-#include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <linux/netlink.h>
 #include <string>
@@ -22,9 +20,7 @@ Failure kernelReplyFailure(std::int32_t code) {
 
 } // namespace
 
-// Out of line and cold: every datagram of every query passes the checks, and the texts cost
-// nothing until one fails.
-[[gnu::cold]] Failure replyFailure(ReplyCheck check, const ReplyRules& rules) {
+Failure replyFailure(ReplyCheck check, const ReplyRules& rules) {
     switch (check.fault) {
     case ReplyFault::ShortDatagram:
         return Failure{"Got short response from netlink"};
@@ -44,85 +40,49 @@ Failure kernelReplyFailure(std::int32_t code) {
 
 ReplyCheck takeReceived(Bytes datagram, std::uint32_t senderPortId, const ReplyRules& rules,
                         ReplyState& state, PayloadList& payloads) {
-    if (datagram.size() < NLMSG_HDRLEN) [[unlikely]]
-        return {ReplyFault::ShortDatagram};
-    if (senderPortId != 0) [[unlikely]]
-        return {ReplyFault::WrongSender, senderPortId};
+    if (datagram.size() < NLMSG_HDRLEN) return {ReplyFault::ShortDatagram};
+    if (senderPortId != 0) return {ReplyFault::WrongSender, senderPortId};
     if (state.finished) return {};
 
-    // Every message of every reply passes the loop below, so what it compares with is worked
-    // out once here and kept in locals, where it stays in registers: the sequence number and
-    // port id as they lie side by side in the header, to be matched in one comparison; the
-    // expected type with a mask that is zero when any type is taken; and the flags of the
-    // messages taken, gathered for the one that says the dump was interrupted.
-    const std::uint64_t addressedToUs = std::uint64_t{rules.portId} << 32 | rules.sequence;
-    const std::uint16_t expectedType = rules.expectedType.value_or(0);
-    const std::uint16_t typeMask = rules.expectedType ? 0xffff : 0;
-    std::uint16_t flagsSeen = 0;
-    bool finished = false;
-    PayloadList::Recorder records(payloads);
-    const std::size_t recordsBefore = records.size();
+    const std::size_t length = datagram.size();
+    const std::size_t recordsBefore = payloads.size();
     ReplyCheck check;
-
-    while (!datagram.empty()) {
+    while (!datagram.empty() && check.fault == ReplyFault::None && !state.finished) {
         Message message{};
-        if (!takeMessage(datagram, message)) [[unlikely]] {
+        if (!takeMessage(datagram, message)) {
             check = {ReplyFault::Malformed};
             break;
         }
         const nlmsghdr& header = message.header;
 
-        // The socket is fresh and carries this one request, so every message on it answers
-        // it: another sequence number can only be a fault of the exchange, after which no
-        // message can be trusted, and the query fails. A message for another port id is not
-        // addressed to this socket (the kernel stamps each reply with the requester's port
-        // id); it tells nothing about this request and is passed over.
-        if ((std::uint64_t{header.nlmsg_pid} << 32 | header.nlmsg_seq) != addressedToUs)
-            [[unlikely]] {
-            if (header.nlmsg_seq != rules.sequence) {
-                check = {ReplyFault::WrongSequence, header.nlmsg_seq};
-                break;
-            }
-            continue;
+        // The socket carries one request at a time, and every message on it answers that one:
+        // another sequence number can only be a fault of the exchange, after which no message
+        // can be trusted. A message for another port id is not addressed to this socket (the
+        // kernel stamps each reply with the requester's); it tells nothing and is passed over.
+        if (header.nlmsg_seq != rules.sequence) {
+            check = {ReplyFault::WrongSequence, header.nlmsg_seq};
+            break;
         }
-        flagsSeen |= header.nlmsg_flags;
+        if (header.nlmsg_pid != rules.portId) continue;
+        if (header.nlmsg_flags & NLM_F_DUMP_INTR) state.interrupted = true;
 
-        if (header.nlmsg_type == NLMSG_DONE || header.nlmsg_type == NLMSG_ERROR) [[unlikely]] {
+        if (header.nlmsg_type == NLMSG_DONE || header.nlmsg_type == NLMSG_ERROR) {
             // Its payload starts with a 32-bit error code, negative or 0.
             std::int32_t code = 0;
-            if (message.payload.size() < sizeof code) [[unlikely]] {
+            if (message.payload.size() < sizeof code) {
                 check = {ReplyFault::Malformed};
                 break;
             }
             std::memcpy(&code, message.payload.data(), sizeof code);
-            if (code != 0) {
-                check = {ReplyFault::KernelError, static_cast<std::uint32_t>(code)};
-                break;
-            }
-            finished = true;
+            if (code != 0) check = {ReplyFault::KernelError, static_cast<std::uint32_t>(code)};
+            state.finished = true;
             break;
         }
-        if (((header.nlmsg_type ^ expectedType) & typeMask) != 0) continue;
-        records.append(message.payload);
-        if (!(header.nlmsg_flags & NLM_F_MULTI)) {
-            finished = true;
-            break;
-        }
+        if (rules.expectedType && header.nlmsg_type != *rules.expectedType) continue;
+        payloads.append(message.payload);
+        if (!(header.nlmsg_flags & NLM_F_MULTI)) state.finished = true;
     }
-    if (flagsSeen & NLM_F_DUMP_INTR) state.interrupted = true;
-    if (check.fault != ReplyFault::None) [[unlikely]]
-        return check;
-    state.finished = finished;
-    if (records.size() > recordsBefore) ++state.datagramsWithRecords;
+    if (check.fault != ReplyFault::None) return check;
+    if (payloads.size() > recordsBefore) state.datagrams.push_back({payloads.size(), length});
     return check;
-}
-
-Result<void> takeDatagram(Bytes datagram, std::uint32_t senderPortId, const ReplyRules& rules,
-                          ReplyState& state, PayloadList& payloads) {
-    // Bytes from elsewhere (a test's) go to the buffer's end first, as a receive puts them.
-    if (!payloads.holds(datagram)) datagram = payloads.keepCopy(datagram);
-    if (const ReplyCheck check = takeReceived(datagram, senderPortId, rules, state, payloads);
-        check.fault != ReplyFault::None) [[unlikely]]
-        return std::unexpected(replyFailure(check, rules));
-    return {};
 }

@@ -12,8 +12,7 @@
 #include <optional>
 
 // Room for the largest body we send (a 16-byte ifinfomsg and one 32-bit attribute) with some
-// to spare. Every query builds and sends one request, so it lives in a fixed buffer on the
-// stack rather than in vectors allocated per query.
+// to spare, so that a request is a plain value of a fixed size.
 inline constexpr std::size_t requestBodyCapacity = 64;
 
 // Bytes of a request's body, by offset and length.
@@ -75,8 +74,7 @@ struct EncodedRequest {
 };
 
 // nlmsghdr with the given sequence number, then the body; with `filtered` false, the body's
-// kernelFilter field, if any, as zeros. Inline, so that the exchange builds the bytes where it
-// sends them from.
+// kernelFilter field, if any, as zeros.
 [[nodiscard]] inline EncodedRequest encodeRequest(const Request& request, std::uint32_t sequence,
                                                   bool filtered = true) {
     nlmsghdr header{};
@@ -87,10 +85,7 @@ struct EncodedRequest {
     header.nlmsg_pid = 0;
     EncodedRequest wire;
     std::memcpy(wire.storage.data(), &header, sizeof header);
-    // The whole body buffer, though only the body is sent: a copy of a fixed size is a few
-    // moves, where one of the body's length is a call.
-    static_assert(sizeof wire.storage == NLMSG_HDRLEN + sizeof request.storage);
-    std::memcpy(wire.storage.data() + NLMSG_HDRLEN, request.storage.data(), request.storage.size());
+    std::memcpy(wire.storage.data() + NLMSG_HDRLEN, request.storage.data(), request.length);
     wire.length = NLMSG_HDRLEN + request.length;
     if (!filtered && request.kernelFilter) {
         const BodyField field = *request.kernelFilter;

@@ -1,8 +1,11 @@
 #include "kernel/queries/address.hpp"
 
+#include "kernel/allocation_guard.hpp"
+#include "kernel/netlink/attempts.hpp"
 #include "kernel/netlink/attribute_values.hpp"
 #include "kernel/netlink/attributes.hpp"
-#include "kernel/queries/query.hpp"
+#include "kernel/netlink/exchange.hpp"
+#include "kernel/queries/address_answer.hpp"
 
 #include <cerrno>
 #include <cstddef>
@@ -11,11 +14,8 @@
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
-
-// Process-wide, for the reasons PayloadList's spare is (payload_list.cpp): a run is one thread,
-// and a thread-local one would be registered inside a query, where running short of memory
-// aborts. Constant-initialised.
-constinit std::vector<AddressRecord> AddressList::spare_;
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -74,46 +74,18 @@ Result<AddressRecord> decodeAddress(Bytes payload) {
     return record;
 }
 
-// Each record is decoded in place and copied into the list only when it is the link's. One
-// result throughout, so that it is built where the caller wants it.
 Result<AddressList> addressesOfLink(const PayloadList& payloads, std::uint32_t linkIndex) {
-    Result<AddressList> records;
-    for (std::size_t i = 0; i < payloads.size(); ++i) {
-        AddressRecord record;
-        if (!decodeAddressInto(payloads[i], record)) {
-            records = malformed();
-            break;
-        }
-        if (record.linkIndex == linkIndex && record.family == AF_INET) records->push_back(record);
-    }
-    return records;
+    auto answer = answerOf(payloads, {}, linkIndex, DumpRooms{});
+    if (!answer) return std::unexpected(std::move(answer.error()));
+    return std::move(answer->records);
 }
-
-namespace {
-
-// The request with ifa_index zero: AF_INET and zeros, then the index the kernel filters on.
-constexpr Request addressDumpOfNoLink() noexcept {
-    ifaddrmsg header{};
-    header.ifa_family = AF_INET;
-    Request request = makeRequest(RTM_GETADDR, NLM_F_REQUEST | NLM_F_DUMP, header);
-    request.kernelFilter = BodyField{offsetof(ifaddrmsg, ifa_index), sizeof header.ifa_index};
-    return request;
-}
-
-void setLinkIndex(Request& request, std::uint32_t linkIndex) {
-    std::memcpy(request.storage.data() + offsetof(ifaddrmsg, ifa_index), &linkIndex,
-                sizeof linkIndex);
-}
-
-// The one request every link's query sends, given that link's index: a request made anew is
-// a hundred bytes cleared and filled, for each link. Process-wide, as a run is one thread.
-constinit Request addressDump = addressDumpOfNoLink();
-
-} // namespace
 
 Request addressRequest(std::uint32_t linkIndex) {
-    Request request = addressDumpOfNoLink();
-    setLinkIndex(request, linkIndex);
+    ifaddrmsg header{};
+    header.ifa_family = AF_INET;
+    header.ifa_index = linkIndex;
+    Request request = makeRequest(RTM_GETADDR, NLM_F_REQUEST | NLM_F_DUMP, header);
+    request.kernelFilter = BodyField{offsetof(ifaddrmsg, ifa_index), sizeof header.ifa_index};
     return request;
 }
 
@@ -121,11 +93,45 @@ bool linkGone(const Failure& failure) {
     return failure.kind == FailureKind::KernelReply && failure.errorNumber == ENODEV;
 }
 
+namespace {
+
+// One ask on `socket` and the link's answer in it. A dump the kernel flagged is asked again.
+Result<AddressAnswer> askAddresses(QuerySocket& socket, const Request& request,
+                                   std::uint32_t linkIndex, std::size_t room) {
+    auto exchanged = exchangeOn(socket, request, RTM_NEWADDR, room);
+    if (!exchanged) return std::unexpected(std::move(exchanged.error()));
+    if (exchanged->interrupted) return interruptedDump();
+    static const DumpRooms rooms = dumpRoomsForPage(static_cast<std::size_t>(::getpagesize()));
+    return answerOf(exchanged->payloads, exchanged->datagrams, linkIndex, rooms);
+}
+
+// One attempt: an answer that stands alone, or one confirmed by a second ask on the same
+// socket. That socket has by then received into a full-size room, so the kernel builds its
+// first datagram at full size too and the walks of the second answer meet at other records;
+// where they do not (the kernel could not get the room at once), the attempt fails as an
+// interrupted dump and the next one, on a fresh socket, tries again.
+Result<AddressList> confirmedAddresses(const Request& request, std::uint32_t linkIndex,
+                                       std::size_t room) {
+    auto socket = openQuerySocket(true);
+    if (!socket) return std::unexpected(std::move(socket.error()));
+    auto first = askAddresses(*socket, request, linkIndex, room);
+    if (!first) return std::unexpected(std::move(first.error()));
+    if (first->cuts.empty()) return std::move(first->records);
+    auto second = askAddresses(*socket, request, linkIndex, room);
+    if (!second) return std::unexpected(std::move(second.error()));
+    if (second->cuts.empty() || confirms(*first, *second)) return std::move(second->records);
+    return interruptedDump();
+}
+
+} // namespace
+
 Result<AddressList> listIPv4Addresses(const LinkRecord& link) {
     const auto index = static_cast<std::uint32_t>(link.index);
-    setLinkIndex(addressDump, index);
-    auto addresses = askKernel(addressDump, RTM_NEWADDR, [index](const PayloadList& payloads) {
-        return addressesOfLink(payloads, index);
+    const Request request = addressRequest(index);
+    auto addresses = guardAllocation([&] {
+        return attemptWhileRepeatable(
+            [&](std::size_t room) { return confirmedAddresses(request, index, room); },
+            runReceiveRoom());
     });
     // The dump the kernel filters for a link that has gone since the link dump ends with
     // ENODEV, where the whole dump would hold none of its addresses: the same answer.

@@ -212,8 +212,9 @@ TEST_F(AddressFilter, RefusedStrictCheckingGivesTheWholeReport) {
 }
 
 // A link whose addresses take more than one datagram: the kernel's filtered dump carries no
-// mark of a change between its datagrams, so the same query is asked once more on a fresh
-// socket and stands when both give the same addresses. Every address is printed once.
+// mark of a change between its datagrams, so the same query is asked once more on the same
+// socket, whose datagrams are by then full-size, and stands when both give the same addresses
+// cut at other records, or when the second came in one datagram. Every address is printed once.
 TEST_F(AddressFilter, AddressesInSeveralDatagramsAreAskedForTwice) {
     REQUIRE_TOOL(strace, "strace");
     const SandboxResult result = runInSandbox(
@@ -232,8 +233,7 @@ TEST_F(AddressFilter, AddressesInSeveralDatagramsAreAskedForTwice) {
     EXPECT_EQ(result.out, expected) << describe(result);
     EXPECT_EQ(result.exitStatus, 0) << describe(result);
 
-    // lo's query once; many's twice, each on a socket of its own with strict checking, for
-    // index 7, its records in more than one datagram before the done message.
+    // lo's query once; many's twice on one socket with strict checking, for index 7.
     const std::vector<TracedCall> requests = addressCalls(result.err, "sendto");
     ASSERT_EQ(requests.size(), 3u) << result.err;
     EXPECT_EQ(requestedIndex(requests[0]), "1");
@@ -243,16 +243,22 @@ TEST_F(AddressFilter, AddressesInSeveralDatagramsAreAskedForTwice) {
     int strict = 0;
     for (const TracedCall& option : addressCalls(result.err, "setsockopt"))
         strict += option.line.find("[1], 4) = 0") != std::string::npos;
-    EXPECT_EQ(strict, 3) << result.err;
-    EXPECT_EQ(countCalls(parseTrace(result.err), "socket"), 5) << result.err;
+    EXPECT_EQ(strict, 2) << result.err;
+    EXPECT_EQ(countCalls(parseTrace(result.err), "socket"), 4) << result.err;
+    // The first ask came in more than one datagram, the second, on the socket that had
+    // received into a full-size room, in one: a list in one walk, which stands as it is.
+    std::vector<std::vector<std::size_t>> lengths;
     for (const TracedCall* ask : {&requests[1], &requests[2]}) {
-        int withRecords = 0;
+        std::vector<std::size_t> withRecords;
         for (const TracedCall& reply : addressCalls(result.err, "recvfrom"))
-            if (reply.querySequence == ask->querySequence)
-                withRecords +=
-                    reply.line.find("nlmsg_type=0x14, nlmsg_flags=0x22,") != std::string::npos;
-        EXPECT_GE(withRecords, 2) << ask->line;
+            if (reply.querySequence == ask->querySequence &&
+                reply.line.find("nlmsg_type=0x14, nlmsg_flags=0x22,") != std::string::npos)
+                withRecords.push_back(std::stoul(reply.line.substr(reply.line.rfind("= ") + 2)));
+        lengths.push_back(withRecords);
     }
+    EXPECT_GE(lengths[0].size(), 2u) << result.err;
+    ASSERT_EQ(lengths[1].size(), 1u) << result.err;
+    EXPECT_GT(lengths[1][0], lengths[0][0]) << result.err;
 }
 
 } // namespace

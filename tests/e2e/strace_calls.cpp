@@ -61,6 +61,7 @@ std::vector<TracedCall> parseTrace(std::string_view trace) {
     std::map<std::string, int, std::less<>> seen;
     int setnsCalls = 0;
     std::size_t queryStart = 0;
+    bool askedOnSocket = false;
     for (const std::string_view line : linesOf(trace)) {
         const std::string_view name = callName(line);
         if (name.empty()) continue;
@@ -71,6 +72,7 @@ std::vector<TracedCall> parseTrace(std::string_view trace) {
         call.insideNamed = setnsCalls % 2 == 1;
         if (name == "socket" && line.find("(0x10,") != std::string_view::npos) {
             queryStart = calls.size();
+            askedOnSocket = false;
             call.querySequence = -1; // filled in at the request
         } else if (!calls.empty() && calls.back().querySequence != 0 &&
                    (name == "fcntl" || name == "bind" || name == "setsockopt" || name == "sendto" ||
@@ -85,6 +87,9 @@ std::vector<TracedCall> parseTrace(std::string_view trace) {
             const int sequence = static_cast<int>(numberAfter(line, "nlmsg_seq=").value_or(0));
             const int type = static_cast<int>(numberAfter(line, "nlmsg_type=").value_or(0));
             const int flags = static_cast<int>(numberAfter(line, "nlmsg_flags=").value_or(0));
+            // A request sent again on the same socket starts an exchange of its own there.
+            if (askedOnSocket) queryStart = calls.size() - 1;
+            askedOnSocket = true;
             for (std::size_t i = queryStart; i < calls.size(); ++i) {
                 calls[i].querySequence = sequence;
                 calls[i].queryType = type;

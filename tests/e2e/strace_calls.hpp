@@ -20,7 +20,8 @@ struct TracedCall {
 };
 
 // The calls of a trace in order. Netlink calls are grouped into queries: a query starts at
-// socket() and its request's header is read from the sendto of that group.
+// socket() and its request's header is read from the sendto of that group; a request sent
+// again on that socket starts a group of its own at its sendto.
 [[nodiscard]] std::vector<TracedCall> parseTrace(std::string_view trace);
 
 // How many calls of `name` the trace holds.

@@ -180,44 +180,4 @@ TEST(AddressesOfLink, EmptyDumpGivesNoRecords) {
     EXPECT_TRUE(records->empty());
 }
 
-AddressRecord hostAddress(std::uint8_t last) {
-    AddressRecord record;
-    record.linkIndex = 2;
-    record.family = AF_INET;
-    record.address = IPv4Address{10, 0, 0, last};
-    record.prefixLength = 24;
-    return record;
-}
-
-// Each list starts empty and holds only its own records, though the storage of one that is
-// gone is handed to the next, and two lists alive at once or a copy never share theirs.
-TEST(AddressList, EveryListHoldsOnlyItsOwnRecords) {
-    {
-        AddressList gone;
-        for (std::uint8_t last = 1; last <= 5; ++last)
-            gone.push_back(hostAddress(last));
-        ASSERT_EQ(gone.size(), 5U);
-    }
-    AddressList first;
-    EXPECT_TRUE(first.empty());
-    first.push_back(hostAddress(7));
-    AddressList second;
-    EXPECT_TRUE(second.empty());
-    second.push_back(hostAddress(8));
-    second.push_back(hostAddress(9));
-    AddressList copy = second;
-    copy.push_back(hostAddress(10));
-
-    EXPECT_EQ(textsOf(first), std::vector<std::string>{"10.0.0.7/24"});
-    EXPECT_EQ(textsOf(second), (std::vector<std::string>{"10.0.0.8/24", "10.0.0.9/24"}));
-    EXPECT_EQ(textsOf(copy),
-              (std::vector<std::string>{"10.0.0.8/24", "10.0.0.9/24", "10.0.0.10/24"}));
-    EXPECT_EQ(addressText(second[1]), "10.0.0.9/24");
-
-    AddressList moved = std::move(second);
-    EXPECT_EQ(textsOf(moved), (std::vector<std::string>{"10.0.0.8/24", "10.0.0.9/24"}));
-    first = moved;
-    EXPECT_EQ(textsOf(first), textsOf(moved));
-}
-
 } // namespace

@@ -7,7 +7,8 @@
 namespace {
 
 // Which failed queries leave the report incomplete. Only a named absence is no loss: the
-// kernel saying that a route's device is gone; and, for the named namespaces (starting their
+// kernel saying that a route's device is gone (ENODEV), or that a route without one names no
+// link (EINVAL at index 0); and, for the named namespaces (starting their
 // scan, opening, checking or entering one), an entry that cannot be a namespace or that the
 // user may not open. Running out of something hides what the entry holds.
 TEST(LeavesReportIncomplete, OnlyANamedAbsenceIsNoLoss) {
@@ -19,14 +20,25 @@ TEST(LeavesReportIncomplete, OnlyANamedAbsenceIsNoLoss) {
     auto system = [](const char* text, int errorNumber) {
         return Failure{text, FailureKind::System, errorNumber};
     };
+    auto kernelSays = [](const char* text, int errorNumber) {
+        return Failure{text, FailureKind::KernelReply, errorNumber};
+    };
     const struct {
         Query query;
         Failure failure;
         bool incomplete;
     } cases[] = {
         {Query::LinkLookup, noSuchDevice, false},
+        {Query::LinkLookup, kernelSays("invalid argument", EINVAL), true},
+        {Query::LinkLookup, kernelSays("no buffer space available", ENOBUFS), true},
+        {Query::LinkLookup, kernelSays("message too long", EMSGSIZE), true},
+        {Query::LinkLookup, kernelSays("operation not permitted", EPERM), true},
         {Query::LinkLookup, system("too many open files", EMFILE), true},
         {Query::LinkLookup, malformedReply, true},
+        {Query::LinkLookupOfNone, kernelSays("invalid argument", EINVAL), false},
+        {Query::LinkLookupOfNone, noSuchDevice, true},
+        {Query::LinkLookupOfNone, system("invalid argument", EINVAL), true},
+        {Query::LinkLookupOfNone, kernelSays("no buffer space available", ENOBUFS), true},
         {Query::Listing, noSuchDevice, true},
         {Query::Listing, interrupted, true},
         {Query::Listing, system("too many open files", EMFILE), true},

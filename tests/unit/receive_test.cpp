@@ -7,12 +7,15 @@
 #include "kernel/netlink/reply.hpp"
 #include "kernel/queries/link.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <linux/if_link.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -73,7 +76,9 @@ void sendDatagram(const SocketPair& pair, const ByteVector& datagram) {
         << systemErrorText(errno);
 }
 
-TEST(ReceiveDatagram, ADatagramOverSixtyFourKibibytesArrivesWhole) {
+const ReplyRules linkRules{ourSequence, ourPort, RTM_NEWLINK};
+
+TEST(ReceiveReplies, ADatagramOverSixtyFourKibibytesArrivesWhole) {
     const ByteVector payload = manyFunctionsLink();
     const ByteVector datagram =
         concat({message(RTM_NEWLINK, NLM_F_MULTI, ourSequence, ourPort, payload),
@@ -81,33 +86,58 @@ TEST(ReceiveDatagram, ADatagramOverSixtyFourKibibytesArrivesWhole) {
     ASSERT_GT(datagram.size(), 65536u);
     const SocketPair pair = socketPair();
 
-    // Received in the room every reply fits on most hosts: the call says how long the
+    // Received in the room every reply fits on most hosts: the failure says how long the
     // datagram was, and that it is lost.
     sendDatagram(pair, datagram);
-    PayloadList payloads;
-    auto cut = receiveDatagram(pair.ourSide.get(), payloads, 65536);
+    auto cut = receiveReplies(pair.ourSide.get(), linkRules, 65536);
     ASSERT_FALSE(cut);
     EXPECT_EQ(cut.error().kind, FailureKind::Truncated);
     EXPECT_EQ(cut.error().datagramLength, datagram.size());
 
     // Sent again, as the kernel does for a request asked again, and received with that room.
     sendDatagram(pair, datagram);
-    auto whole = receiveDatagram(pair.ourSide.get(), payloads, cut.error().datagramLength);
+    auto whole = receiveReplies(pair.ourSide.get(), linkRules, cut.error().datagramLength);
     ASSERT_TRUE(whole) << whole.error().text;
-    ASSERT_EQ(whole->bytes.size(), datagram.size());
-    EXPECT_TRUE(std::equal(whole->bytes.begin(), whole->bytes.end(), datagram.begin()));
-
-    ReplyState state;
-    ASSERT_TRUE(takeDatagram(whole->bytes, 0, ReplyRules{ourSequence, ourPort, RTM_NEWLINK}, state,
-                             payloads));
-    EXPECT_TRUE(state.finished);
-    auto links = decodeLinks(payloads);
+    EXPECT_EQ(whole->datagrams, (std::vector<DatagramRecords>{{1, datagram.size()}}));
+    auto links = decodeLinks(whole->payloads);
     ASSERT_TRUE(links) << links.error().text;
     ASSERT_EQ(links->size(), 1u);
     EXPECT_EQ((*links)[0].name, "enp1s0f0");
     EXPECT_EQ((*links)[0].mtu, 1500u);
-    ASSERT_EQ(payloads[0].size(), payload.size());
-    EXPECT_TRUE(std::equal(payloads[0].begin(), payloads[0].end(), payload.begin()));
+    const Bytes kept = whole->payloads[0];
+    ASSERT_EQ(kept.size(), payload.size());
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), payload.begin()));
+}
+
+// Each datagram is received into the room past what the buffer already holds: a long one
+// after a short one grows the buffer, keeping the first one's payloads, and a datagram of
+// the dump's end, a stranger's message in it, and what follows are read as the rules say.
+TEST(ReceiveReplies, EachDatagramLandsPastTheOnesBefore) {
+    const ByteVector lo = concat({ifinfo(1, 0x10049, 772), attr(IFLA_IFNAME, cString("lo"))});
+    const ByteVector big = concat({ifinfo(2, 0x1003), attr(IFLA_IFNAME, cString("big0")),
+                                   attr(IFLA_AF_SPEC, ByteVector(60000, std::byte{7}))});
+    const ByteVector first = message(RTM_NEWLINK, NLM_F_MULTI, ourSequence, ourPort, lo);
+    const ByteVector second = message(RTM_NEWLINK, NLM_F_MULTI, ourSequence, ourPort, big);
+    const SocketPair pair = socketPair();
+    sendDatagram(pair, first);
+    sendDatagram(pair, second);
+    sendDatagram(pair, message(NLMSG_DONE, NLM_F_MULTI | NLM_F_DUMP_INTR, ourSequence, 77,
+                               u32(static_cast<std::uint32_t>(-5))));
+    sendDatagram(pair, message(NLMSG_DONE, NLM_F_MULTI, ourSequence, ourPort, u32(0)));
+    sendDatagram(pair, first); // after the end: left for no one
+
+    auto replies = receiveReplies(pair.ourSide.get(), linkRules, 65536);
+    ASSERT_TRUE(replies) << replies.error().text;
+    ASSERT_EQ(replies->payloads.size(), 2u);
+    for (const auto& [index, expected] : {std::pair{0, &lo}, std::pair{1, &big}}) {
+        const Bytes kept = replies->payloads[index];
+        EXPECT_TRUE(std::ranges::equal(kept, *expected)) << index;
+    }
+    EXPECT_EQ(replies->datagrams,
+              (std::vector<DatagramRecords>{{1, first.size()}, {2, second.size()}}));
+    EXPECT_FALSE(replies->interrupted);
+    std::byte left[64];
+    EXPECT_EQ(::recv(pair.ourSide.get(), left, sizeof left, 0), static_cast<ssize_t>(first.size()));
 }
 
 } // namespace

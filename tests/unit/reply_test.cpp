@@ -2,6 +2,7 @@
 #include "kernel/netlink/reply.hpp"
 #include "kernel/queries/address.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -57,10 +58,16 @@ struct Exchange {
     ReplyState state;
     PayloadList payloads;
 
+    // The datagram lands in the list's receive room, as a receive puts it, and is taken.
     Result<void> take(const ByteVector& datagram, std::uint32_t sender = 0,
                       std::optional<std::uint16_t> expectedType = RTM_NEWLINK) {
-        return takeDatagram(view(datagram), sender, ReplyRules{ourSequence, ourPort, expectedType},
-                            state, payloads);
+        const auto area = payloads.receiveArea(datagram.size());
+        std::copy(datagram.begin(), datagram.end(), area.begin());
+        const ReplyRules rules{ourSequence, ourPort, expectedType};
+        const ReplyCheck check =
+            takeReceived(payloads.keepReceived(datagram.size()), sender, rules, state, payloads);
+        if (check.fault != ReplyFault::None) return std::unexpected(replyFailure(check, rules));
+        return {};
     }
 
     std::vector<ByteVector> collected() const {
@@ -170,7 +177,7 @@ TEST(TakeDatagram, ErrorZeroEndsTheExchange) {
     ASSERT_TRUE(exchange.take(error(0)));
     EXPECT_TRUE(exchange.state.finished);
     EXPECT_TRUE(exchange.payloads.empty());
-    EXPECT_TRUE(finishExchange(exchange.state));
+    EXPECT_FALSE(exchange.state.interrupted);
 }
 
 TEST(TakeDatagram, DoneZeroEndsTheExchangeAndNothingAfterItIsRead) {
@@ -179,20 +186,26 @@ TEST(TakeDatagram, DoneZeroEndsTheExchangeAndNothingAfterItIsRead) {
     ASSERT_TRUE(exchange.take(concat({newLink(loPayload()), done(), bytes({1, 2, 3})})));
     EXPECT_TRUE(exchange.state.finished);
     EXPECT_EQ(exchange.collected(), std::vector<ByteVector>{loPayload()});
-    EXPECT_TRUE(finishExchange(exchange.state));
+    EXPECT_FALSE(exchange.state.interrupted);
 }
 
 TEST(TakeDatagram, MultipartContinuesOverSeveralDatagrams) {
     const ByteVector third = concat({ifinfo(9, 0), attr(IFLA_IFNAME, cString("br0"))});
+    const ByteVector first = concat({newLink(loPayload()), newLink(vethPayload())});
+    const ByteVector second = concat({newLink(third), newLink(vethPayload(), NLM_F_MULTI, 4, 77)});
     Exchange exchange;
-    ASSERT_TRUE(exchange.take(concat({newLink(loPayload()), newLink(vethPayload())})));
+    ASSERT_TRUE(exchange.take(first));
     EXPECT_FALSE(exchange.state.finished);
-    ASSERT_TRUE(exchange.take(newLink(third)));
+    ASSERT_TRUE(exchange.take(second));
     EXPECT_FALSE(exchange.state.finished);
     ASSERT_TRUE(exchange.take(done()));
     EXPECT_TRUE(exchange.state.finished);
     EXPECT_EQ(exchange.collected(), (std::vector<ByteVector>{loPayload(), vethPayload(), third}));
-    EXPECT_TRUE(finishExchange(exchange.state));
+    EXPECT_FALSE(exchange.state.interrupted);
+    // Where the datagrams with records ended, by records held and length: the done message's
+    // datagram, and a stranger's message, carry none.
+    EXPECT_EQ(exchange.state.datagrams,
+              (std::vector<DatagramRecords>{{2, first.size()}, {3, second.size()}}));
 }
 
 TEST(TakeDatagram, MessageWithoutMultiEndsTheExchange) {
@@ -218,7 +231,7 @@ TEST(TakeDatagram, MessagesOfAnotherPortIdAreSkipped) {
     ASSERT_TRUE(exchange.take(done()));
     EXPECT_TRUE(exchange.state.finished);
     EXPECT_EQ(exchange.collected(), std::vector<ByteVector>{loPayload()});
-    EXPECT_TRUE(finishExchange(exchange.state));
+    EXPECT_FALSE(exchange.state.interrupted);
 }
 
 TEST(TakeDatagram, ExpectedTypeFilter) {
@@ -275,7 +288,7 @@ TEST(TakeDatagram, HeaderOnlyMessageIsAnEmptyPayload) {
     }
 }
 
-TEST(FinishExchange, InterruptedDumpFailsAfterTheEnd) {
+TEST(TakeDatagram, AnInterruptedDumpIsMarked) {
     const std::pair<const char*, ByteVector> cases[] = {
         {"flag on a payload message", concat({newLink(loPayload(), NLM_F_MULTI | NLM_F_DUMP_INTR),
                                               newLink(vethPayload()), done()})},
@@ -287,20 +300,14 @@ TEST(FinishExchange, InterruptedDumpFailsAfterTheEnd) {
         ASSERT_TRUE(exchange.take(datagram)) << what;
         EXPECT_TRUE(exchange.state.interrupted) << what;
         EXPECT_TRUE(exchange.state.finished) << what;
-        auto finished = finishExchange(exchange.state);
-        ASSERT_FALSE(finished) << what;
-        EXPECT_EQ(finished.error().text, "results may be incomplete or inconsistent") << what;
-        EXPECT_EQ(finished.error().kind, FailureKind::Interrupted) << what;
     }
 }
 
-TEST(FinishExchange, FlagCarriesOverDatagrams) {
+TEST(TakeDatagram, TheInterruptedMarkCarriesOverDatagrams) {
     Exchange exchange;
     ASSERT_TRUE(exchange.take(newLink(loPayload(), NLM_F_MULTI | NLM_F_DUMP_INTR)));
     ASSERT_TRUE(exchange.take(concat({newLink(vethPayload()), done()})));
-    auto finished = finishExchange(exchange.state);
-    ASSERT_FALSE(finished);
-    EXPECT_EQ(finished.error().text, "results may be incomplete or inconsistent");
+    EXPECT_TRUE(exchange.state.interrupted);
 }
 
 // What a dump the kernel filtered for one link looks like on this kernel: every message,
@@ -319,7 +326,7 @@ TEST(FilteredDump, EndsLikeAnyOtherDump) {
                           0, RTM_NEWADDR));
         EXPECT_TRUE(exchange.state.finished);
         EXPECT_EQ(exchange.collected(), std::vector<ByteVector>{address});
-        EXPECT_TRUE(finishExchange(exchange.state));
+        EXPECT_FALSE(exchange.state.interrupted);
     }
     {
         Exchange exchange;
@@ -340,9 +347,7 @@ TEST(FilteredDump, EndsLikeAnyOtherDump) {
             concat({message(RTM_NEWADDR, filtered | NLM_F_DUMP_INTR, ourSequence, ourPort, address),
                     done(0, filtered)}),
             0, RTM_NEWADDR));
-        auto finished = finishExchange(exchange.state);
-        ASSERT_FALSE(finished);
-        EXPECT_EQ(finished.error().kind, FailureKind::Interrupted);
+        EXPECT_TRUE(exchange.state.interrupted);
     }
 }
 
