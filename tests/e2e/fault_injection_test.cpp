@@ -416,7 +416,7 @@ std::vector<FaultCase> faultCases() {
 
     // The namespace files and the directory of named namespaces. A directory that cannot be
     // read says so in a line of its own, and an entry that cannot be opened or entered is no
-    // namespace the run can look into: neither changes the status.
+    // namespace the run can look into: neither changes the status unless the run ran out.
     cases.push_back({"openat_current_namespace",
                      {{"openat", "error=EACCES", withText("openat", "/ns/net\""),
                        lineIs(R"re(openat\(-100, "/proc/thread-self/ns/net", )re")}},
@@ -432,6 +432,26 @@ std::vector<FaultCase> faultCases() {
                        lineIs(R"re(openat\(-100, "/var/run/netns/", )re")}},
                      report({.block = kScanFailure + kNotFound}),
                      0});
+    // Running out while listing the directory could hide the peer: said the same way, and a
+    // loss.
+    for (const char* error : {"EMFILE", "ENFILE", "ENOMEM"})
+        cases.push_back(
+            {std::string("openat_namespace_directory_") + error,
+             {{"openat", std::string("error=") + error, withText("openat", "\"/var/run/netns/\""),
+               lineIs(R"re(openat\(-100, "/var/run/netns/", )re")}},
+             report({.block = kScanFailure + kNotFound}),
+             1});
+    cases.push_back({"getdents64_out_of_memory",
+                     {{"getdents64", "error=ENOMEM", withText("getdents64", "", 1),
+                       lineIs(R"re(getdents64\({dir}, .*\) += [1-9])re")}},
+                     report({.block = kScanFailure + kNotFound}),
+                     1});
+    cases.push_back(
+        {"lstat_of_entry_out_of_memory",
+         {{"newfstatat", "error=ENOMEM", withText("newfstatat", "\"/var/run/netns/blue\""),
+           lineIs(R"re(newfstatat\(-100, "/var/run/netns/blue", .*, 0x100\))re")}},
+         report({.block = kScanFailure + kNotFound}),
+         1});
     cases.push_back({"fstat_of_namespace_directory",
                      {{"newfstatat", "error=EIO", after("newfstatat", "\"/var/run/netns/\""),
                        lineIs(R"re(newfstatat\({dir}, "", )re")}},

@@ -44,6 +44,8 @@ struct WriteCase {
     const char* expectedOut;
     const char* expectedErr;
     int expectedStatus;
+    // The error of the first poll on the stream after the injected call, or none.
+    const char* pollError = nullptr;
 };
 
 void PrintTo(const WriteCase& c, std::ostream* os) {
@@ -67,9 +69,13 @@ TEST_P(Writes, DeliverEverythingOrEndWithOneErrorLine) {
         const std::string call = c.injectedCall;
         run.wrapper = {strace, "-f",
                        // Not /dev/null: where it is hidden, strace would create it as a file.
-                       "-o", "/run/trace", "-e", "trace=" + call, "-e",
+                       "-o", "/run/trace", "-e", "trace=" + call + (c.pollError ? ",poll" : ""),
+                       "-e",
                        "inject=" + call + ":error=" + c.injectedError +
                            ":when=" + std::to_string(c.injectedWhen)};
+        if (c.pollError != nullptr)
+            run.wrapper.insert(run.wrapper.end(),
+                               {"-e", std::string("inject=poll:error=") + c.pollError + ":when=1"});
     }
     if (*c.redirections != '\0') {
         // The shell closes or redirects the streams, then becomes the tool.
@@ -104,6 +110,9 @@ const WriteCase kWriteCases[] = {
      "netinv: write error: no space left on device\n", 1},
     {"InterruptedWriteIsTriedAgain", false, "", "write", 2, "EINTR", kReport, "", 0},
     {"WriteThatWouldBlockWaitsForRoom", false, "", "write", 2, "EAGAIN", kReport, "", 0},
+    // The wait for room interrupted is waited again, not taken for the end of the output.
+    {"InterruptedWaitForRoomIsWaitedAgain", false, "", "write", 2, "EAGAIN", kReport, "", 0,
+     "EINTR"},
     // Without /dev/null an eventfd holds the number.
     {"NoDevNullStandardInputClosed", true, "<&-", nullptr, 0, nullptr, kReport, "", 0},
     {"NoDevNullStandardOutputClosed", true, ">&-", nullptr, 0, nullptr, "",
