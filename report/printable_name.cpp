@@ -1,7 +1,5 @@
 #include "report/printable_name.hpp"
 
-#include "term/in_place.hpp"
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -9,19 +7,15 @@
 
 namespace {
 
-char* writeEscaped(char* at, unsigned char byte) {
+void appendEscaped(std::string& out, std::string_view bytes) {
     constexpr char hex[] = "0123456789abcdef";
-    *at++ = '\\';
-    *at++ = 'x';
-    *at++ = hex[byte >> 4];
-    *at++ = hex[byte & 0xf];
-    return at;
-}
-
-char* writeEscaped(char* at, std::string_view bytes) {
-    for (const char c : bytes)
-        at = writeEscaped(at, static_cast<unsigned char>(c));
-    return at;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        out += '\\';
+        out += 'x';
+        out += hex[byte >> 4];
+        out += hex[byte & 0xf];
+    }
 }
 
 // Printable ASCII other than the backslash: the one kind of byte that a plain name is made of.
@@ -72,16 +66,11 @@ Sequence wellFormedAt(std::string_view name, std::size_t at) {
     return {length, codePoint};
 }
 
-// What a code point outside ASCII is to the printer, where it is not an ordinary character.
+// What a character is to the rule that printable_name.hpp states.
 enum class Kind : std::uint8_t {
-    // Acts on the terminal, or shows as nothing or as a blank, or reorders the line: the C1
-    // controls, the format characters, the line and paragraph separators, the space separators
-    // other than the space, and whatever renderers draw as nothing (Default_Ignorable_Code_Point,
-    // which holds the variation selectors, the Hangul fillers and the combining grapheme joiner).
-    escaped,
-    // A combining mark: drawn onto the character before it, which is the name's own letter
-    // unless it begins the name or follows an escape.
-    mark,
+    ordinary, // in no range of the table
+    escaped,  // printed escaped wherever it stands
+    mark,     // a combining mark
 };
 
 struct CodePointRange {
@@ -93,8 +82,8 @@ struct CodePointRange {
 using enum Kind;
 
 // The Unicode 15.1 classes: the data files of Unicode 15.0 give them, since 15.1 adds nothing
-// to them (tools/unicode-table.sh says how that was found, and checks the table against the
-// files that the machine has).
+// to them (tools/unicode-table.sh says which classes make each kind, how that was found, and
+// checks the table against the files that the machine has).
 // clang-format off
 // Begin of the table made by tools/unicode-table.sh; not to be edited by hand.
 // Unicode 15.0.0: UnicodeData.txt and DerivedCoreProperties.txt.
@@ -225,71 +214,62 @@ constexpr bool ascendingAndApart() {
 }
 static_assert(ascendingAndApart());
 
-// The range that holds the code point, or none.
-const CodePointRange* rangeOf(std::uint32_t codePoint) {
+Kind kindOf(std::uint32_t codePoint) {
     // The first range whose last code point is not below this one.
     const auto* range =
         std::lower_bound(std::begin(kCodePoints), std::end(kCodePoints), codePoint,
                          [](const CodePointRange& r, std::uint32_t c) { return r.last < c; });
-    return range != std::end(kCodePoints) && range->first <= codePoint ? range : nullptr;
+    return range != std::end(kCodePoints) && range->first <= codePoint ? range->kind : ordinary;
 }
 
-// The name from the byte at `i` on, which is not plain ASCII; what is before it is.
-// Apart from the plain copy below, so that the copy of an ordinary name is a short call.
-[[gnu::noinline]] char* writeEscapedFrom(char* at, std::string_view name, std::size_t i) {
-    // Whether the character before printed escaped, or none came yet: a combining mark here
-    // would be drawn onto the last digit of the escape, or onto the text before the name.
-    bool escapedBefore = i == 0;
-    while (i < name.size()) {
-        const auto byte = static_cast<unsigned char>(name[i]);
-        if (byte < 0x80) {
-            escapedBefore = !plainAscii(name[i]);
-            if (escapedBefore)
-                at = writeEscaped(at, byte);
-            else
-                *at++ = name[i];
-            ++i;
-            continue;
-        }
-        const Sequence sequence = wellFormedAt(name, i);
-        if (sequence.length == 0) {
-            // Each byte of an ill-formed sequence on its own: a continuation byte after the
-            // refused lead is refused in turn when the loop comes to it.
-            at = writeEscaped(at, byte);
-            escapedBefore = true;
-            ++i;
-            continue;
-        }
-        const std::string_view bytes = name.substr(i, sequence.length);
-        const CodePointRange* range = rangeOf(sequence.codePoint);
-        // A mark prints escaped with the character it would be drawn onto, and as it is after
-        // one that prints as it is.
-        escapedBefore = range != nullptr && (range->kind == escaped || escapedBefore);
-        at = escapedBefore ? writeEscaped(at, bytes) : std::ranges::copy(bytes, at).out;
-        i += sequence.length;
+// Whether a character of `kind` prints as it is after one of `before`, which is `escaped` when
+// that one printed escaped or when the name begins here.
+bool printsAsItIs(Kind kind, Kind before) {
+    switch (kind) {
+    case ordinary:
+        return true;
+    case escaped:
+        return false;
+    case mark:
+        return before != escaped;
     }
-    return at;
+    return false;
 }
 
 } // namespace
 
-char* writePrintableName(char* at, std::string_view name) {
-    // Nearly every name is plain ASCII: it is copied as it is checked, and only the rest of a
-    // name that is not goes through the escaping.
-    std::size_t plain = 0;
-    for (; plain < name.size() && plainAscii(name[plain]); ++plain)
-        at[plain] = name[plain];
-    if (plain == name.size()) return at + plain;
-    return writeEscapedFrom(at + plain, name, plain);
-}
-
 void appendPrintableName(std::string& out, std::string_view name) {
-    appendInPlace(out, printableNameMax(name.size()),
-                  [name](char* at) { return writePrintableName(at, name); });
+    Kind before = escaped;
+    std::size_t i = 0;
+    while (i < name.size()) {
+        std::size_t length = 1;
+        Kind kind = escaped;
+        if (static_cast<unsigned char>(name[i]) < 0x80) {
+            kind = plainAscii(name[i]) ? ordinary : escaped;
+        } else if (const Sequence sequence = wellFormedAt(name, i); sequence.length != 0) {
+            length = sequence.length;
+            kind = kindOf(sequence.codePoint);
+        }
+        // A byte that begins no well-formed sequence is escaped on its own: a continuation byte
+        // after it is refused in turn when the loop comes to it.
+        const std::string_view bytes = name.substr(i, length);
+        if (printsAsItIs(kind, before)) {
+            out += bytes;
+            before = kind;
+        } else {
+            appendEscaped(out, bytes);
+            before = escaped;
+        }
+        i += length;
+    }
 }
 
 std::string printableName(std::string_view name) {
     std::string out;
     appendPrintableName(out, name);
     return out;
+}
+
+char* writePrintableName(char* at, std::string_view name) {
+    return std::ranges::copy(printableName(name), at).out;
 }

@@ -25,8 +25,8 @@
 // The same text appended to a line being built.
 void appendPrintableName(std::string& out, std::string_view name);
 
-// The same text written at `at`, for a line written in place; returns the end. A byte of the
-// name prints as at most four, "\xHH".
+// The same text written at `at`, for the lines still written in place into room counted with
+// printableNameMax; returns the end. A byte of the name prints as at most four, "\xHH".
 [[nodiscard]] constexpr std::size_t printableNameMax(std::size_t nameSize) {
     return 4 * nameSize;
 }
