@@ -43,12 +43,12 @@ const std::pair<std::string, std::string> kPrinted[] = {
     {"\xdf\xbf", "\xdf\xbf"},                    // U+07FF
     {"\xe0\xa0\x80", "\xe0\xa0\x80"},            // U+0800
     {"\xe2\x80\x94", "\xe2\x80\x94"},            // em dash
-    {"\xed\x9f\xbf", "\xed\x9f\xbf"},            // U+D7FF, the last before the surrogates
+    {"\xed\x9e\xa3", "\xed\x9e\xa3"},            // U+D7A3, the last syllable before the surrogates
     {"\xee\x80\x80", "\xee\x80\x80"},            // U+E000, the first after them
     {"\xef\xbf\xbd", "\xef\xbf\xbd"},            // U+FFFD
     {"\xf0\x90\x80\x80", "\xf0\x90\x80\x80"},    // U+10000
     {"\xf0\x9f\x90\xa7", "\xf0\x9f\x90\xa7"},    // 🐧
-    {"\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},    // U+10FFFF
+    {"\xf4\x8f\xbf\xbd", "\xf4\x8f\xbf\xbd"},    // U+10FFFD, the last assigned
     {"\xd0\xb1\xd1\x80\xd0\xb8\xd0\xb4\xd0\xb6", // бридж
      "\xd0\xb1\xd1\x80\xd0\xb8\xd0\xb4\xd0\xb6"},
 
@@ -89,6 +89,29 @@ const std::pair<std::string, std::string> kPrinted[] = {
      "b",
      "a\\xe3\\x80\\x80b"}, // U+3000 IDEOGRAPHIC SPACE
     {"a b", "a b"},        // the space itself
+    {"a\xe2\xa0\x80"
+     "b",
+     "a\\xe2\\xa0\\x80b"},            // U+2800 BRAILLE PATTERN BLANK
+    {"\xe2\xa0\x81", "\xe2\xa0\x81"}, // U+2801, a pattern with a dot
+
+    // Unassigned code points, which terminals draw as nothing: a second eth1, a namespace a.
+    {"eth1\xef\xbf\xbf", "eth1\\xef\\xbf\\xbf"},    // U+FFFF
+    {"a\xef\xbf\xbe", "a\\xef\\xbf\\xbe"},          // U+FFFE
+    {"a\xcd\xb8", "a\\xcd\\xb8"},                   // U+0378
+    {"a\xe0\xa1\x9f", "a\\xe0\\xa1\\x9f"},          // U+085F
+    {"a\xef\xb7\x90", "a\\xef\\xb7\\x90"},          // U+FDD0, a noncharacter
+    {"a\xef\xb7\xaf", "a\\xef\\xb7\\xaf"},          // U+FDEF, the last of them
+    {"a\xf0\x9f\xbf\xbe", "a\\xf0\\x9f\\xbf\\xbe"}, // U+1FFFE
+    {"a\xf1\x90\x80\x80", "a\\xf1\\x90\\x80\\x80"}, // U+50000, in plane 5
+    {"a\xed\x9f\xbf", "a\\xed\\x9f\\xbf"},          // U+D7FF
+    {"a\xf4\x8f\xbf\xbf", "a\\xf4\\x8f\\xbf\\xbf"}, // U+10FFFF
+    {"a\xf0\xae\xaf\xaf", "a\\xf0\\xae\\xaf\\xaf"}, // U+2EBEF
+    // Assigned in Unicode 15.1, after the data files of 15.0: as they are.
+    {"a\xf0\xae\xaf\xb0", "a\xf0\xae\xaf\xb0"}, // U+2EBF0, an ideograph
+    {"a\xe3\x87\xaf", "a\xe3\x87\xaf"},         // U+31EF
+    {"a\xe2\xbf\xbc", "a\xe2\xbf\xbc"},         // U+2FFC
+    // A mark after one is drawn onto nothing of the name's.
+    {"a\xef\xbf\xbf\xcc\x81", "a\\xef\\xbf\\xbf\\xcc\\x81"},
 
     // Lone continuation bytes, 0x9b the 8-bit CSI among them.
     {"\x9b", "\\x9b"},
@@ -185,6 +208,43 @@ const std::pair<char32_t, char32_t> kEscapedRanges[] = {
     {0x1bca0, 0x1bca3},
     {0x1d173, 0x1d17a},
     {0xe0000, 0xe0fff},
+    // Unassigned (Cn): in the middle of scripts, beside the ranges above and the marks below,
+    // the noncharacters, and the planes above the ideographs.
+    {0x0378, 0x0379},
+    {0x0590, 0x0590},
+    {0x05f5, 0x05ff},
+    {0x070e, 0x070e},
+    {0x085f, 0x085f},
+    {0x088f, 0x088f},
+    {0x0892, 0x0897},
+    {0x0e3b, 0x0e3e},
+    {0x1fff, 0x1fff},
+    {0x20c1, 0x20cf},
+    {0x20f1, 0x20ff},
+    {0x2065, 0x2065},
+    {0xd7a4, 0xd7af},
+    {0xd7fc, 0xd7ff},
+    {0xfdd0, 0xfdef},
+    {0xfe1a, 0xfe1f},
+    {0xfefd, 0xfefe},
+    {0xff00, 0xff00},
+    {0xffef, 0xfff8},
+    {0xfffe, 0xffff},
+    {0x110c3, 0x110cc},
+    {0x110ce, 0x110cf},
+    {0x1bca4, 0x1ceff},
+    {0x1fbfa, 0x1ffff},
+    {0x2ebe1, 0x2ebef},
+    {0x2ee5e, 0x2f7ff},
+    {0x323b0, 0xe0000},
+    {0xe01f0, 0xeffff},
+    {0xffffe, 0xfffff},
+    {0x10fffe, 0x10ffff},
+    // U+2800 BRAILLE PATTERN BLANK, a symbol drawn as a blank.
+    {0x2800, 0x2800},
+    // The Hangul vowels and trailing consonants, which join no letter a.
+    {0x1161, 0x11ff},
+    {0xd7b0, 0xd7ff},
 };
 
 // Combining marks (Mn, Mc, Me) of several scripts, each range whole, so that its neighbours
@@ -241,14 +301,20 @@ std::string codePointText(char32_t c) {
     return text;
 }
 
+// Whether a code point next to a range above is no character at all: a surrogate, or past
+// U+10FFFF. Its bytes are ill-formed and print escaped.
+bool noCodePoint(char32_t c) {
+    return (c >= 0xd800 && c <= 0xdfff) || c > 0x10ffff;
+}
+
 // Each range's first and last code point print escaped, and so do the code points just
-// outside it only when they are in a range of their own (or DEL, below the C1 controls); a
-// mark next to a range follows the letter a, and prints as it is.
+// outside it only when they are in a range of their own (or DEL, below the C1 controls, or no
+// code point); a mark next to a range follows the letter a, and prints as it is.
 TEST(PrintableName, EscapesEveryInvisibleAndBlankCharacterUpToTheEdgesOfEachRange) {
     for (const auto& [first, last] : kEscapedRanges) {
         for (const char32_t c : {char32_t(first - 1), first, last, char32_t(last + 1)}) {
             const std::string name = "a" + utf8(c) + "z";
-            const bool escaped = inRange(kEscapedRanges, c) || c == 0x7f;
+            const bool escaped = inRange(kEscapedRanges, c) || c == 0x7f || noCodePoint(c);
             const std::string printed = "a" + (escaped ? everyByteEscaped(utf8(c)) : utf8(c)) + "z";
             EXPECT_EQ(printableName(name), printed) << codePointText(c);
         }
@@ -330,6 +396,56 @@ TEST(PrintableName, DrawsNoMarkOntoWhatIsNotTheNamesOwnLetter) {
         EXPECT_EQ(printableName(name), printed) << testing::PrintToString(name);
 }
 
+// {name, what is printed}: a Hangul vowel or trailing consonant as it is only where it joins the
+// letter or syllable before it. The jamo used: the leading consonants U+1100 and U+A960, the
+// vowels U+1161 and U+D7B0, the trailing consonants U+11A8 and U+D7CB; the syllables U+AC00
+// (LV, 가) and U+AC01 (LVT, 각).
+const std::pair<std::string, std::string> kHangul[] = {
+    // 가 and 각 spelt in jamo, and with the extended ones; an old vowel pair and final pair.
+    {"\xe1\x84\x80\xe1\x85\xa1", "\xe1\x84\x80\xe1\x85\xa1"},
+    {"\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8", "\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8"},
+    {"\xea\xa5\xa0\xed\x9e\xb0\xed\x9f\x8b", "\xea\xa5\xa0\xed\x9e\xb0\xed\x9f\x8b"},
+    {"\xe1\x84\x80\xe1\x85\xa1\xe1\x85\xa1", "\xe1\x84\x80\xe1\x85\xa1\xe1\x85\xa1"},
+    {"\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8\xe1\x86\xa8",
+     "\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8\xe1\x86\xa8"},
+    // A trailing consonant on either kind of syllable.
+    {"\xea\xb0\x80\xe1\x86\xa8", "\xea\xb0\x80\xe1\x86\xa8"},
+    {"\xea\xb0\x81\xe1\x86\xa8", "\xea\xb0\x81\xe1\x86\xa8"},
+    // A leading consonant alone, or before a letter, is a letter.
+    {"\xe1\x84\x80", "\xe1\x84\x80"},
+    {"\xe1\x84\x80"
+     "a",
+     "\xe1\x84\x80"
+     "a"},
+
+    // First in the name, or after a letter that is not Hangul: drawn onto it or onto nothing.
+    {"\xe1\x85\xa1", "\\xe1\\x85\\xa1"},
+    {"eth1\xe1\x85\xa1", "eth1\\xe1\\x85\\xa1"},
+    {"a\xe1\x86\xa8", "a\\xe1\\x86\\xa8"},
+    {"a\xed\x9e\xb0", "a\\xed\\x9e\\xb0"},
+    {"a\xed\x9f\x8b", "a\\xed\\x9f\\x8b"},
+    // After a Hangul character that does not take it: a trailing consonant after a leading
+    // one, a vowel after a trailing consonant or after a syllable.
+    {"\xe1\x84\x80\xe1\x86\xa8", "\xe1\x84\x80\\xe1\\x86\\xa8"},
+    {"\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8\xe1\x85\xa1",
+     "\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8\\xe1\\x85\\xa1"},
+    {"\xea\xb0\x80\xe1\x85\xa1", "\xea\xb0\x80\\xe1\\x85\\xa1"},
+    {"\xea\xb0\x81\xe1\x85\xa1", "\xea\xb0\x81\\xe1\\x85\\xa1"},
+    // After a mark, or after an escape (the filler U+115F among them): escaped, and what would
+    // join the escaped one too.
+    {"\xe1\x84\x80\xcc\x81\xe1\x85\xa1", "\xe1\x84\x80\xcc\x81\\xe1\\x85\\xa1"},
+    {"\xe1\x85\x9f\xe1\x85\xa1", "\\xe1\\x85\\x9f\\xe1\\x85\\xa1"},
+    {"a\xe1\x85\xa1\xe1\x86\xa8", "a\\xe1\\x85\\xa1\\xe1\\x86\\xa8"},
+    {"a\t\xe1\x86\xa8", "a\\x09\\xe1\\x86\\xa8"},
+    // A leading consonant after the escape begins again.
+    {"a\xe1\x85\xa1\xe1\x84\x80\xe1\x85\xa1", "a\\xe1\\x85\\xa1\xe1\x84\x80\xe1\x85\xa1"},
+};
+
+TEST(PrintableName, PrintsAHangulVowelOrTrailingConsonantOnlyWhereItJoins) {
+    for (const auto& [name, printed] : kHangul)
+        EXPECT_EQ(printableName(name), printed) << testing::PrintToString(name);
+}
+
 TEST(PrintableName, EscapesWhatCouldMisleadTheReaderAndNothingElse) {
     for (const auto& [name, printed] : kPrinted)
         EXPECT_EQ(printableName(name), printed) << testing::PrintToString(name);
@@ -342,6 +458,7 @@ TEST(PrintableName, WrittenInPlaceWithinFourBytesForEachByte) {
     std::vector<std::pair<std::string, std::string>> cases(std::begin(kPrinted),
                                                            std::end(kPrinted));
     cases.insert(cases.end(), std::begin(kMarks), std::end(kMarks));
+    cases.insert(cases.end(), std::begin(kHangul), std::end(kHangul));
     cases.emplace_back("\x01\\\xff\x7f", "\\x01\\x5c\\xff\\x7f");
     for (const auto& [name, printed] : cases) {
         const auto room = std::make_unique<char[]>(printableNameMax(name.size()));
