@@ -1,11 +1,19 @@
 #include "report/printable_name.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <expected>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
+#include <optional>
+#include <regex>
 #include <string>
+#include <string_view>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -466,6 +474,139 @@ TEST(PrintableName, WrittenInPlaceWithinFourBytesForEachByte) {
         EXPECT_EQ(std::string(room.get(), end), printed) << testing::PrintToString(name);
     }
     EXPECT_EQ(printableName("\x01\\\xff\x7f").size(), printableNameMax(4));
+}
+
+// The check of the whole table: every range that tools/unicode-table.sh makes from the Unicode
+// data files, at its edges, through the printing.
+
+constexpr std::string_view kUnicodeDir = "/usr/share/unicode";
+
+bool runningInCi() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && *ci != '\0';
+}
+
+std::optional<std::string> missingDataFile() {
+    for (const char* file :
+         {"UnicodeData.txt", "DerivedCoreProperties.txt", "HangulSyllableType.txt"}) {
+        const std::string path = std::string(kUnicodeDir) + "/" + file;
+        if (access(path.c_str(), R_OK) != 0)
+            return path + " is missing (Debian package unicode-data)";
+    }
+    return std::nullopt;
+}
+
+struct TableRange {
+    char32_t first;
+    char32_t last;
+    std::string kind;
+};
+
+// The ranges that the generator prints, in order, or what went wrong.
+std::expected<std::vector<TableRange>, std::string> generatedTable() {
+    const std::string command = "bash '" NETINV_SOURCE_DIR "/tools/unicode-table.sh' print";
+    FILE* const pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::unexpected("cannot run " + command);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        text.append(buffer, got);
+    if (const int status = pclose(pipe); status != 0)
+        return std::unexpected(command + " ended with status " + std::to_string(status));
+    std::vector<TableRange> ranges;
+    const std::regex entry(R"(\{0x([0-9a-f]+), 0x([0-9a-f]+), ([a-z]+)\})");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), entry);
+         it != std::sregex_iterator(); ++it)
+        ranges.push_back({static_cast<char32_t>(std::stoul((*it)[1], nullptr, 16)),
+                          static_cast<char32_t>(std::stoul((*it)[2], nullptr, 16)), (*it)[3]});
+    if (ranges.empty()) return std::unexpected(command + " printed no range");
+    return ranges;
+}
+
+// How a code point prints in each of a few places: after nothing, after a letter, and after
+// Hangul that ends in each of its kinds; and whether a Hangul vowel and a trailing consonant
+// then print as they are after it. '=' as it is, 'x' escaped. Every kind of the table prints
+// its own way, and the same for each of its code points.
+std::string behaviour(char32_t c) {
+    const std::string leading = utf8(0x1100);
+    const std::string vowel = utf8(0x1161);
+    const std::string trailing = utf8(0x11a8);
+    const std::string syllable = utf8(0xac00);
+    const std::string before[] = {
+        "", "a", leading, leading + vowel, syllable, syllable + trailing,
+    };
+    const std::string after[] = {"", vowel, trailing};
+    const auto howPrinted = [](std::string_view& rest, const std::string& bytes) {
+        const std::string escaped = everyByteEscaped(bytes);
+        if (rest.starts_with(bytes)) {
+            rest.remove_prefix(bytes.size());
+            return '=';
+        }
+        if (rest.starts_with(escaped)) {
+            rest.remove_prefix(escaped.size());
+            return 'x';
+        }
+        return '?';
+    };
+    std::string signature;
+    for (const std::string& prefix : before) {
+        for (const std::string& suffix : after) {
+            const std::string printed = printableName(prefix + utf8(c) + suffix);
+            std::string_view rest = printed;
+            signature += howPrinted(rest, prefix) == '=' ? "" : "?";
+            signature += howPrinted(rest, utf8(c));
+            if (!suffix.empty()) signature += howPrinted(rest, suffix);
+            signature += rest.empty() ? " " : "? ";
+        }
+    }
+    return signature;
+}
+
+// A code point of each kind, of which the rule's unit tables above say how it prints.
+const std::pair<std::string, char32_t> kRepresentatives[] = {
+    {"ordinary", 0x00e9}, {"escaped", 0x200b},  {"mark", 0x0301},     {"leading", 0x1100},
+    {"vowel", 0x1161},    {"trailing", 0x11a8}, {"syllable", 0xac00},
+};
+
+TEST(PrintableName, PrintsEveryRangeOfTheTableToItsEdgesAsTheUnicodeDataFilesGiveIt) {
+    if (const auto missing = missingDataFile()) {
+        if (runningInCi()) FAIL() << *missing;
+        GTEST_SKIP() << *missing;
+    }
+    const auto table = generatedTable();
+    ASSERT_TRUE(table.has_value()) << table.error();
+    const auto kindAt = [&](char32_t c) -> std::string {
+        const auto range = std::ranges::lower_bound(*table, c, {}, &TableRange::last);
+        return range != table->end() && range->first <= c ? range->kind : "ordinary";
+    };
+
+    // The premise: each representative is of its kind by the files, and no two kinds print
+    // alike, so that a code point that prints as its kind's does is of that kind.
+    std::map<std::string, std::string> expected;
+    for (const auto& [kind, c] : kRepresentatives) {
+        ASSERT_EQ(kindAt(c), kind) << codePointText(c);
+        expected[kind] = behaviour(c);
+    }
+    for (const auto& [kind, printed] : expected) {
+        ASSERT_EQ(printed.find('?'), std::string::npos) << kind << ": " << printed;
+        for (const auto& [other, otherPrinted] : expected)
+            if (other != kind) {
+                ASSERT_NE(printed, otherPrinted) << kind << " and " << other;
+            }
+    }
+
+    for (const TableRange& range : *table) {
+        ASSERT_TRUE(expected.contains(range.kind)) << "a kind of no representative: " << range.kind;
+        for (const char32_t c :
+             {char32_t(range.first - 1), range.first, range.last, char32_t(range.last + 1)}) {
+            // ASCII and what is no code point are the rule's own, not the table's.
+            if (c < 0x80 || noCodePoint(c)) continue;
+            EXPECT_EQ(behaviour(c), expected[kindAt(c)])
+                << codePointText(c) << " (" << kindAt(c) << ") at the edge of "
+                << codePointText(range.first) << ".." << codePointText(range.last) << " "
+                << range.kind;
+        }
+    }
 }
 
 // Appending escapes the name alone and leaves what the line already holds.
