@@ -1,23 +1,28 @@
 #!/usr/bin/env bash
 # The table of code points that report/printable_name.cpp prints apart, made from the Unicode
-# data files, between the two marker lines in that source:
-#   escaped  the C1 controls (Cc above U+007F); format characters (Cf); the line and paragraph
-#            separators (Zl, Zp); space separators (Zs) other than U+0020; and every
-#            Default_Ignorable_Code_Point, whatever its category;
-#   mark     the combining marks (Mn, Mc, Me) that are not escaped already.
-# Sorted ranges, adjacent code points of one kind merged, three to a line.
+# data files, between the two marker lines in that source. Each code point gets one kind:
+#   escaped   the C1 controls (Cc above U+007F); format characters (Cf); the line and paragraph
+#             separators (Zl, Zp); space separators (Zs) other than U+0020; U+2800 BRAILLE
+#             PATTERN BLANK (So, drawn as a blank); every unassigned code point (Cn: those that
+#             UnicodeData.txt does not list, the noncharacters among them); and every
+#             Default_Ignorable_Code_Point, whatever its category;
+#   mark      the combining marks (Mn, Mc, Me);
+#   leading, vowel, trailing, syllable
+#             the Hangul_Syllable_Type of HangulSyllableType.txt: L, V, T, and LV or LVT;
+# the first of these that holds, in this order. Sorted ranges, adjacent code points of one
+# kind merged, three to a line.
 #
 #   tools/unicode-table.sh check [DIR]   fail unless the source holds the table DIR's files give
-#                                       (made from files of any version that give the same)
 #   tools/unicode-table.sh write [DIR]   put that table into the source
 #   tools/unicode-table.sh print [DIR]   print it
 #
-# DIR holds UnicodeData.txt and DerivedCoreProperties.txt; by default Debian's unicode-data
-# (/usr/share/unicode), which is Unicode 15.0. Unicode 15.1 adds nothing to these classes, so
-# the list of its additions to make by hand is empty: its 627 new characters are the
-# ideographs U+2EBF0..U+2EE5D (Lo), U+31EF (So) and the ideographic description characters
-# U+2FFC..U+2FFF (So), and the table that its UnicodeData.txt and DerivedCoreProperties.txt
-# (15.1.0) give is, range for range, the one that 15.0.0's give.
+# DIR holds UnicodeData.txt, DerivedCoreProperties.txt and HangulSyllableType.txt; by default
+# Debian's unicode-data (/usr/share/unicode). The table is of Unicode 15.1, and Debian's files
+# are of 15.0. All that 15.1 changes in these classes is its 627 new characters, which 15.0
+# leaves unassigned: the ideographs U+2EBF0..U+2EE5D (Lo), U+31EF (So) and the ideographic
+# description characters U+2FFC..U+2FFF (So), none of them a mark, ignorable or Hangul. So with
+# 15.0.0 files these are taken as assigned, 15.1.0 files are taken as they are, and files of
+# any other version are refused.
 set -euo pipefail
 self=$(realpath "$0")
 cd "$(dirname "$self")/.."
@@ -29,7 +34,7 @@ begin='// Begin of the table made by tools/unicode-table.sh; not to be edited by
 end='// End of the table made by tools/unicode-table.sh.'
 
 usage() {
-    sed -n '2,20s/^# \{0,1\}//p' "$self" >&2
+    sed -n '2,25s/^# \{0,1\}//p' "$self" >&2
     exit 2
 }
 case $command in
@@ -37,18 +42,33 @@ check | write | print) ;;
 *) usage ;;
 esac
 
-for file in UnicodeData.txt DerivedCoreProperties.txt; do
+for file in UnicodeData.txt DerivedCoreProperties.txt HangulSyllableType.txt; do
     [[ -r $dir/$file ]] || {
         echo "unicode-table: $dir/$file is missing (Debian package unicode-data)" >&2
         exit 2
     }
 done
-version=$(sed -n '1s/^# DerivedCoreProperties-\([0-9.]*\)\.txt.*/\1/p' "$dir/DerivedCoreProperties.txt")
-[[ -n $version ]] || { echo "unicode-table: no version in $dir/DerivedCoreProperties.txt" >&2; exit 2; }
+# The version that a data file names on its first line, "# Name-15.0.0.txt".
+version_of() { sed -n "1s/^# $1-\([0-9.]*\)\.txt.*/\1/p" "$dir/$1.txt"; }
+version=$(version_of DerivedCoreProperties)
+[[ $(version_of HangulSyllableType) == "$version" ]] || {
+    echo "unicode-table: DerivedCoreProperties.txt and HangulSyllableType.txt in $dir differ in version" >&2
+    exit 2
+}
+# What 15.1 assigns that the files leave unassigned.
+case $version in
+15.0.0) additions="2EBF0..2EE5D 31EF 2FFC..2FFF" ;;
+15.1.0) additions="" ;;
+*)
+    echo "unicode-table: the files in $dir are of Unicode '$version'; the table is of 15.1," \
+        "made from files of 15.0.0 or 15.1.0" >&2
+    exit 2
+    ;;
+esac
 
 table() {
     # shellcheck disable=SC2016 # awk's own dollars
-    awk -v version="$version" '
+    awk -v additions="$additions" '
     function hex(s,    i, n) {
         n = 0
         s = tolower(s)
@@ -59,39 +79,79 @@ table() {
         for (c = first; c <= last; c++)
             if (kind == "escaped" || !(c in kindOf)) kindOf[c] = kind
     }
+    # Code points that UnicodeData.txt does not list, but for those that 15.1 adds.
+    function unassigned(first, last,    c) {
+        for (c = first; c <= last; c++)
+            if (c in added) found++
+            else kindOf[c] = "escaped"
+    }
     function kindOfCategory(gc, c) {
         if (gc == "Cf" || gc == "Zl" || gc == "Zp") return "escaped"
         if (gc == "Cc" && c > 127) return "escaped"
         if (gc == "Zs" && c != 32) return "escaped"
+        if (c == 10240) return "escaped" # U+2800
         if (gc == "Mn" || gc == "Mc" || gc == "Me") return "mark"
         return ""
     }
+    # The code point or first..last that a line of a property file begins with.
+    function bounds(line,    bound, n) {
+        sub(/[ \t]*[;#].*/, "", line)
+        n = split(line, bound, /\.\./)
+        boundFirst = hex(bound[1])
+        boundLast = hex(bound[n])
+    }
+    # The value of a property file line: range; value # comment.
+    function value(line,    part) {
+        sub(/[ \t]*#.*/, "", line)
+        split(line, part, ";")
+        gsub(/[ \t]/, "", part[2])
+        return part[2]
+    }
+    BEGIN {
+        n = split(additions, addition, " ")
+        for (i = 1; i <= n; i++) {
+            bounds(addition[i])
+            for (c = boundFirst; c <= boundLast; c++) { added[c] = 1; expected++ }
+        }
+        listed = 0 # the code point after the last that UnicodeData.txt listed
+    }
     FNR == 1 { file++ }
-    # UnicodeData.txt: code point; name; general category. A range is two lines, First and Last.
+    # UnicodeData.txt: code point; name; general category, in order of code point. A range is
+    # two lines, First and Last; what lies between two lines is unassigned.
     file == 1 {
         split($0, field, ";")
         c = hex(field[1])
         if (field[2] ~ /, First>$/) { rangeFirst = c; next }
         first = field[2] ~ /, Last>$/ ? rangeFirst : c
+        if (first > listed) unassigned(listed, first - 1)
+        listed = c + 1
         kind = kindOfCategory(field[3], c)
         if (kind != "") mark(first, c, kind)
         next
     }
-    # DerivedCoreProperties.txt: code point or first..last; property # comment.
-    file == 2 && /^[0-9A-F]/ {
-        line = $0
-        sub(/[ \t]*#.*/, "", line)
-        split(line, part, ";")
-        property = part[2]
-        gsub(/[ \t]/, "", property)
-        if (property != "Default_Ignorable_Code_Point") next
-        range = part[1]
-        gsub(/[ \t]/, "", range)
-        n = split(range, bound, /\.\./)
-        mark(hex(bound[1]), hex(bound[n]), "escaped")
+    file == 2 && FNR == 1 { unassigned(listed, 1114111) }
+    # DerivedCoreProperties.txt: range; property # comment.
+    file == 2 && /^[0-9A-F]/ && value($0) == "Default_Ignorable_Code_Point" {
+        bounds($0)
+        mark(boundFirst, boundLast, "escaped")
+    }
+    # HangulSyllableType.txt: range; L, V, T, LV or LVT # comment.
+    file == 3 && /^[0-9A-F]/ {
+        type = value($0)
+        bounds($0)
+        if (type == "L") mark(boundFirst, boundLast, "leading")
+        else if (type == "V") mark(boundFirst, boundLast, "vowel")
+        else if (type == "T") mark(boundFirst, boundLast, "trailing")
+        else if (type == "LV" || type == "LVT") mark(boundFirst, boundLast, "syllable")
+        else { print "unicode-table: unknown Hangul_Syllable_Type " type > "/dev/stderr"; failed = 1 }
     }
     END {
-        print "// Unicode " version ": UnicodeData.txt and DerivedCoreProperties.txt."
+        if (failed) exit 1
+        if (found != expected) {
+            print "unicode-table: the files already assign some of " additions > "/dev/stderr"
+            exit 1
+        }
+        print "// Unicode 15.1.0: UnicodeData.txt, DerivedCoreProperties.txt and HangulSyllableType.txt."
         print "constexpr CodePointRange kCodePoints[] = {"
         count = 0
         line = ""
@@ -99,13 +159,13 @@ table() {
             if (!(c in kindOf)) continue
             first = c
             while ((c + 1) in kindOf && kindOf[c + 1] == kindOf[first]) c++
-            entry = sprintf("%-28s", sprintf("{0x%05x, 0x%05x, %s},", first, c, kindOf[first]))
+            entry = sprintf("%-29s", sprintf("{0x%05x, 0x%05x, %s},", first, c, kindOf[first]))
             line = line (count % 3 ? " " : "    ") entry
             if (++count % 3 == 0) { sub(/ +$/, "", line); print line; line = "" }
         }
         if (line != "") { sub(/ +$/, "", line); print line }
         print "};"
-    }' "$dir/UnicodeData.txt" "$dir/DerivedCoreProperties.txt"
+    }' "$dir/UnicodeData.txt" "$dir/DerivedCoreProperties.txt" "$dir/HangulSyllableType.txt"
 }
 
 # The source with its table replaced by the one given on standard input.
@@ -125,20 +185,17 @@ print) cat "$made" ;;
 write | check)
     with_table "$made" >"$made.cpp" ||
         { echo "unicode-table: $source lacks the marker lines of its table" >&2; exit 1; }
-    # The line that names the version of the files is left out of the comparison: files of
-    # another version that give the same ranges hold the table as well.
-    unversioned() { grep -v '^// Unicode [0-9.]*: UnicodeData.txt and DerivedCoreProperties.txt.$' "$1"; }
     if [[ $command == write ]]; then
         cat "$made.cpp" >"$source"
-    elif ! cmp -s <(unversioned "$made.cpp") <(unversioned "$source"); then
+    elif ! cmp -s "$made.cpp" "$source"; then
         # One range a line, so that a range more or less shows as itself.
         ranges() { grep -o '{0x[0-9a-f]*, 0x[0-9a-f]*, [a-z]*}' "$1"; }
         diff <(ranges "$source") <(ranges "$made.cpp") | grep '^[<>]' | head -n 20 >&2 || true
-        echo "unicode-table: the table in $source is not the one the Unicode $version files in $dir" \
-            "give; rerun tools/unicode-table.sh write" >&2
+        echo "unicode-table: the table in $source is not the one that the Unicode $version files in" \
+            "$dir give; rerun tools/unicode-table.sh write" >&2
         exit 1
     else
-        echo "unicode-table: $source holds the table of the Unicode $version files in $dir"
+        echo "unicode-table: $source holds the Unicode 15.1 table that the $version files in $dir give"
     fi
     ;;
 esac

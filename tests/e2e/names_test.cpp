@@ -297,4 +297,28 @@ INSTANTIATE_TEST_SUITE_P(
                                .expectedOut = vethPairReport(kInvisibleAndBlankPrinted, true)}),
     reportCaseName);
 
+// Unassigned code points, which terminals draw as nothing, U+2800 BRAILLE PATTERN BLANK, and
+// Hangul vowels and trailing consonants: escaped where they join no Hangul letter before them,
+// as they are where they do.
+//   host veth  eth1 U+FFFF U+1161              (a second eth1 on a terminal)
+//   its peer   p U+0378 U+1100 U+1161 U+11A8   (the syllable 각 spelt in jamo after the escape)
+//   namespace  a U+FFFE U+2800 b U+11A8 U+AC00 U+11A8
+const std::string kUndrawnNames =
+    vethPairNamed(R"(a\357\277\276\342\240\200b\341\206\250\352\260\200\341\206\250)",
+                  R"(eth1\357\277\277\341\205\241)",
+                  R"(p\315\270\341\204\200\341\205\241\341\206\250)", "10.10.0");
+
+class UndrawnCharactersInNames : public SandboxTest {};
+
+TEST_F(UndrawnCharactersInNames, PrintEscapedButHangulThatJoinsItsLetter) {
+    const PrintedNames printed{
+        "eth1\\xef\\xbf\\xbf\\xe1\\x85\\xa1",
+        "p\\xcd\\xb8\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8",
+        "a\\xef\\xbf\\xbe\\xe2\\xa0\\x80b\\xe1\\x86\\xa8\xea\xb0\x80\xe1\x86\xa8",
+    };
+    expectReport(ReportCase{.name = "Undrawn",
+                            .run = {.setup = kUndrawnNames, .env = plainEnv},
+                            .expectedOut = vethPairReport(printed, false)});
+}
+
 } // namespace

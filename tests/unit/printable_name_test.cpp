@@ -1,11 +1,19 @@
 #include "report/printable_name.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <expected>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
+#include <optional>
+#include <regex>
 #include <string>
+#include <string_view>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -43,12 +51,12 @@ const std::pair<std::string, std::string> kPrinted[] = {
     {"\xdf\xbf", "\xdf\xbf"},                    // U+07FF
     {"\xe0\xa0\x80", "\xe0\xa0\x80"},            // U+0800
     {"\xe2\x80\x94", "\xe2\x80\x94"},            // em dash
-    {"\xed\x9f\xbf", "\xed\x9f\xbf"},            // U+D7FF, the last before the surrogates
+    {"\xed\x9e\xa3", "\xed\x9e\xa3"},            // U+D7A3, the last syllable before the surrogates
     {"\xee\x80\x80", "\xee\x80\x80"},            // U+E000, the first after them
     {"\xef\xbf\xbd", "\xef\xbf\xbd"},            // U+FFFD
     {"\xf0\x90\x80\x80", "\xf0\x90\x80\x80"},    // U+10000
     {"\xf0\x9f\x90\xa7", "\xf0\x9f\x90\xa7"},    // 🐧
-    {"\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},    // U+10FFFF
+    {"\xf4\x8f\xbf\xbd", "\xf4\x8f\xbf\xbd"},    // U+10FFFD, the last assigned
     {"\xd0\xb1\xd1\x80\xd0\xb8\xd0\xb4\xd0\xb6", // бридж
      "\xd0\xb1\xd1\x80\xd0\xb8\xd0\xb4\xd0\xb6"},
 
@@ -89,6 +97,29 @@ const std::pair<std::string, std::string> kPrinted[] = {
      "b",
      "a\\xe3\\x80\\x80b"}, // U+3000 IDEOGRAPHIC SPACE
     {"a b", "a b"},        // the space itself
+    {"a\xe2\xa0\x80"
+     "b",
+     "a\\xe2\\xa0\\x80b"},            // U+2800 BRAILLE PATTERN BLANK
+    {"\xe2\xa0\x81", "\xe2\xa0\x81"}, // U+2801, a pattern with a dot
+
+    // Unassigned code points, which terminals draw as nothing: a second eth1, a namespace a.
+    {"eth1\xef\xbf\xbf", "eth1\\xef\\xbf\\xbf"},    // U+FFFF
+    {"a\xef\xbf\xbe", "a\\xef\\xbf\\xbe"},          // U+FFFE
+    {"a\xcd\xb8", "a\\xcd\\xb8"},                   // U+0378
+    {"a\xe0\xa1\x9f", "a\\xe0\\xa1\\x9f"},          // U+085F
+    {"a\xef\xb7\x90", "a\\xef\\xb7\\x90"},          // U+FDD0, a noncharacter
+    {"a\xef\xb7\xaf", "a\\xef\\xb7\\xaf"},          // U+FDEF, the last of them
+    {"a\xf0\x9f\xbf\xbe", "a\\xf0\\x9f\\xbf\\xbe"}, // U+1FFFE
+    {"a\xf1\x90\x80\x80", "a\\xf1\\x90\\x80\\x80"}, // U+50000, in plane 5
+    {"a\xed\x9f\xbf", "a\\xed\\x9f\\xbf"},          // U+D7FF
+    {"a\xf4\x8f\xbf\xbf", "a\\xf4\\x8f\\xbf\\xbf"}, // U+10FFFF
+    {"a\xf0\xae\xaf\xaf", "a\\xf0\\xae\\xaf\\xaf"}, // U+2EBEF
+    // Assigned in Unicode 15.1, after the data files of 15.0: as they are.
+    {"a\xf0\xae\xaf\xb0", "a\xf0\xae\xaf\xb0"}, // U+2EBF0, an ideograph
+    {"a\xe3\x87\xaf", "a\xe3\x87\xaf"},         // U+31EF
+    {"a\xe2\xbf\xbc", "a\xe2\xbf\xbc"},         // U+2FFC
+    // A mark after one is drawn onto nothing of the name's.
+    {"a\xef\xbf\xbf\xcc\x81", "a\\xef\\xbf\\xbf\\xcc\\x81"},
 
     // Lone continuation bytes, 0x9b the 8-bit CSI among them.
     {"\x9b", "\\x9b"},
@@ -185,6 +216,43 @@ const std::pair<char32_t, char32_t> kEscapedRanges[] = {
     {0x1bca0, 0x1bca3},
     {0x1d173, 0x1d17a},
     {0xe0000, 0xe0fff},
+    // Unassigned (Cn): in the middle of scripts, beside the ranges above and the marks below,
+    // the noncharacters, and the planes above the ideographs.
+    {0x0378, 0x0379},
+    {0x0590, 0x0590},
+    {0x05f5, 0x05ff},
+    {0x070e, 0x070e},
+    {0x085f, 0x085f},
+    {0x088f, 0x088f},
+    {0x0892, 0x0897},
+    {0x0e3b, 0x0e3e},
+    {0x1fff, 0x1fff},
+    {0x20c1, 0x20cf},
+    {0x20f1, 0x20ff},
+    {0x2065, 0x2065},
+    {0xd7a4, 0xd7af},
+    {0xd7fc, 0xd7ff},
+    {0xfdd0, 0xfdef},
+    {0xfe1a, 0xfe1f},
+    {0xfefd, 0xfefe},
+    {0xff00, 0xff00},
+    {0xffef, 0xfff8},
+    {0xfffe, 0xffff},
+    {0x110c3, 0x110cc},
+    {0x110ce, 0x110cf},
+    {0x1bca4, 0x1ceff},
+    {0x1fbfa, 0x1ffff},
+    {0x2ebe1, 0x2ebef},
+    {0x2ee5e, 0x2f7ff},
+    {0x323b0, 0xe0000},
+    {0xe01f0, 0xeffff},
+    {0xffffe, 0xfffff},
+    {0x10fffe, 0x10ffff},
+    // U+2800 BRAILLE PATTERN BLANK, a symbol drawn as a blank.
+    {0x2800, 0x2800},
+    // The Hangul vowels and trailing consonants, which join no letter a.
+    {0x1161, 0x11ff},
+    {0xd7b0, 0xd7ff},
 };
 
 // Combining marks (Mn, Mc, Me) of several scripts, each range whole, so that its neighbours
@@ -241,14 +309,20 @@ std::string codePointText(char32_t c) {
     return text;
 }
 
+// Whether a code point next to a range above is no character at all: a surrogate, or past
+// U+10FFFF. Its bytes are ill-formed and print escaped.
+bool noCodePoint(char32_t c) {
+    return (c >= 0xd800 && c <= 0xdfff) || c > 0x10ffff;
+}
+
 // Each range's first and last code point print escaped, and so do the code points just
-// outside it only when they are in a range of their own (or DEL, below the C1 controls); a
-// mark next to a range follows the letter a, and prints as it is.
+// outside it only when they are in a range of their own (or DEL, below the C1 controls, or no
+// code point); a mark next to a range follows the letter a, and prints as it is.
 TEST(PrintableName, EscapesEveryInvisibleAndBlankCharacterUpToTheEdgesOfEachRange) {
     for (const auto& [first, last] : kEscapedRanges) {
         for (const char32_t c : {char32_t(first - 1), first, last, char32_t(last + 1)}) {
             const std::string name = "a" + utf8(c) + "z";
-            const bool escaped = inRange(kEscapedRanges, c) || c == 0x7f;
+            const bool escaped = inRange(kEscapedRanges, c) || c == 0x7f || noCodePoint(c);
             const std::string printed = "a" + (escaped ? everyByteEscaped(utf8(c)) : utf8(c)) + "z";
             EXPECT_EQ(printableName(name), printed) << codePointText(c);
         }
@@ -330,6 +404,56 @@ TEST(PrintableName, DrawsNoMarkOntoWhatIsNotTheNamesOwnLetter) {
         EXPECT_EQ(printableName(name), printed) << testing::PrintToString(name);
 }
 
+// {name, what is printed}: a Hangul vowel or trailing consonant as it is only where it joins the
+// letter or syllable before it. The jamo used: the leading consonants U+1100 and U+A960, the
+// vowels U+1161 and U+D7B0, the trailing consonants U+11A8 and U+D7CB; the syllables U+AC00
+// (LV, 가) and U+AC01 (LVT, 각).
+const std::pair<std::string, std::string> kHangul[] = {
+    // 가 and 각 spelt in jamo, and with the extended ones; an old vowel pair and final pair.
+    {"\xe1\x84\x80\xe1\x85\xa1", "\xe1\x84\x80\xe1\x85\xa1"},
+    {"\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8", "\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8"},
+    {"\xea\xa5\xa0\xed\x9e\xb0\xed\x9f\x8b", "\xea\xa5\xa0\xed\x9e\xb0\xed\x9f\x8b"},
+    {"\xe1\x84\x80\xe1\x85\xa1\xe1\x85\xa1", "\xe1\x84\x80\xe1\x85\xa1\xe1\x85\xa1"},
+    {"\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8\xe1\x86\xa8",
+     "\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8\xe1\x86\xa8"},
+    // A trailing consonant on either kind of syllable.
+    {"\xea\xb0\x80\xe1\x86\xa8", "\xea\xb0\x80\xe1\x86\xa8"},
+    {"\xea\xb0\x81\xe1\x86\xa8", "\xea\xb0\x81\xe1\x86\xa8"},
+    // A leading consonant alone, or before a letter, is a letter.
+    {"\xe1\x84\x80", "\xe1\x84\x80"},
+    {"\xe1\x84\x80"
+     "a",
+     "\xe1\x84\x80"
+     "a"},
+
+    // First in the name, or after a letter that is not Hangul: drawn onto it or onto nothing.
+    {"\xe1\x85\xa1", "\\xe1\\x85\\xa1"},
+    {"eth1\xe1\x85\xa1", "eth1\\xe1\\x85\\xa1"},
+    {"a\xe1\x86\xa8", "a\\xe1\\x86\\xa8"},
+    {"a\xed\x9e\xb0", "a\\xed\\x9e\\xb0"},
+    {"a\xed\x9f\x8b", "a\\xed\\x9f\\x8b"},
+    // After a Hangul character that does not take it: a trailing consonant after a leading
+    // one, a vowel after a trailing consonant or after a syllable.
+    {"\xe1\x84\x80\xe1\x86\xa8", "\xe1\x84\x80\\xe1\\x86\\xa8"},
+    {"\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8\xe1\x85\xa1",
+     "\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8\\xe1\\x85\\xa1"},
+    {"\xea\xb0\x80\xe1\x85\xa1", "\xea\xb0\x80\\xe1\\x85\\xa1"},
+    {"\xea\xb0\x81\xe1\x85\xa1", "\xea\xb0\x81\\xe1\\x85\\xa1"},
+    // After a mark, or after an escape (the filler U+115F among them): escaped, and what would
+    // join the escaped one too.
+    {"\xe1\x84\x80\xcc\x81\xe1\x85\xa1", "\xe1\x84\x80\xcc\x81\\xe1\\x85\\xa1"},
+    {"\xe1\x85\x9f\xe1\x85\xa1", "\\xe1\\x85\\x9f\\xe1\\x85\\xa1"},
+    {"a\xe1\x85\xa1\xe1\x86\xa8", "a\\xe1\\x85\\xa1\\xe1\\x86\\xa8"},
+    {"a\t\xe1\x86\xa8", "a\\x09\\xe1\\x86\\xa8"},
+    // A leading consonant after the escape begins again.
+    {"a\xe1\x85\xa1\xe1\x84\x80\xe1\x85\xa1", "a\\xe1\\x85\\xa1\xe1\x84\x80\xe1\x85\xa1"},
+};
+
+TEST(PrintableName, PrintsAHangulVowelOrTrailingConsonantOnlyWhereItJoins) {
+    for (const auto& [name, printed] : kHangul)
+        EXPECT_EQ(printableName(name), printed) << testing::PrintToString(name);
+}
+
 TEST(PrintableName, EscapesWhatCouldMisleadTheReaderAndNothingElse) {
     for (const auto& [name, printed] : kPrinted)
         EXPECT_EQ(printableName(name), printed) << testing::PrintToString(name);
@@ -342,6 +466,7 @@ TEST(PrintableName, WrittenInPlaceWithinFourBytesForEachByte) {
     std::vector<std::pair<std::string, std::string>> cases(std::begin(kPrinted),
                                                            std::end(kPrinted));
     cases.insert(cases.end(), std::begin(kMarks), std::end(kMarks));
+    cases.insert(cases.end(), std::begin(kHangul), std::end(kHangul));
     cases.emplace_back("\x01\\\xff\x7f", "\\x01\\x5c\\xff\\x7f");
     for (const auto& [name, printed] : cases) {
         const auto room = std::make_unique<char[]>(printableNameMax(name.size()));
@@ -349,6 +474,139 @@ TEST(PrintableName, WrittenInPlaceWithinFourBytesForEachByte) {
         EXPECT_EQ(std::string(room.get(), end), printed) << testing::PrintToString(name);
     }
     EXPECT_EQ(printableName("\x01\\\xff\x7f").size(), printableNameMax(4));
+}
+
+// The check of the whole table: every range that tools/unicode-table.sh makes from the Unicode
+// data files, at its edges, through the printing.
+
+constexpr std::string_view kUnicodeDir = "/usr/share/unicode";
+
+bool runningInCi() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && *ci != '\0';
+}
+
+std::optional<std::string> missingDataFile() {
+    for (const char* file :
+         {"UnicodeData.txt", "DerivedCoreProperties.txt", "HangulSyllableType.txt"}) {
+        const std::string path = std::string(kUnicodeDir) + "/" + file;
+        if (access(path.c_str(), R_OK) != 0)
+            return path + " is missing (Debian package unicode-data)";
+    }
+    return std::nullopt;
+}
+
+struct TableRange {
+    char32_t first;
+    char32_t last;
+    std::string kind;
+};
+
+// The ranges that the generator prints, in order, or what went wrong.
+std::expected<std::vector<TableRange>, std::string> generatedTable() {
+    const std::string command = "bash '" NETINV_SOURCE_DIR "/tools/unicode-table.sh' print";
+    FILE* const pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::unexpected("cannot run " + command);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        text.append(buffer, got);
+    if (const int status = pclose(pipe); status != 0)
+        return std::unexpected(command + " ended with status " + std::to_string(status));
+    std::vector<TableRange> ranges;
+    const std::regex entry(R"(\{0x([0-9a-f]+), 0x([0-9a-f]+), ([a-z]+)\})");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), entry);
+         it != std::sregex_iterator(); ++it)
+        ranges.push_back({static_cast<char32_t>(std::stoul((*it)[1], nullptr, 16)),
+                          static_cast<char32_t>(std::stoul((*it)[2], nullptr, 16)), (*it)[3]});
+    if (ranges.empty()) return std::unexpected(command + " printed no range");
+    return ranges;
+}
+
+// How a code point prints in each of a few places: after nothing, after a letter, and after
+// Hangul that ends in each of its kinds; and whether a Hangul vowel and a trailing consonant
+// then print as they are after it. '=' as it is, 'x' escaped. Every kind of the table prints
+// its own way, and the same for each of its code points.
+std::string behaviour(char32_t c) {
+    const std::string leading = utf8(0x1100);
+    const std::string vowel = utf8(0x1161);
+    const std::string trailing = utf8(0x11a8);
+    const std::string syllable = utf8(0xac00);
+    const std::string before[] = {
+        "", "a", leading, leading + vowel, syllable, syllable + trailing,
+    };
+    const std::string after[] = {"", vowel, trailing};
+    const auto howPrinted = [](std::string_view& rest, const std::string& bytes) {
+        const std::string escaped = everyByteEscaped(bytes);
+        if (rest.starts_with(bytes)) {
+            rest.remove_prefix(bytes.size());
+            return '=';
+        }
+        if (rest.starts_with(escaped)) {
+            rest.remove_prefix(escaped.size());
+            return 'x';
+        }
+        return '?';
+    };
+    std::string signature;
+    for (const std::string& prefix : before) {
+        for (const std::string& suffix : after) {
+            const std::string printed = printableName(prefix + utf8(c) + suffix);
+            std::string_view rest = printed;
+            signature += howPrinted(rest, prefix) == '=' ? "" : "?";
+            signature += howPrinted(rest, utf8(c));
+            if (!suffix.empty()) signature += howPrinted(rest, suffix);
+            signature += rest.empty() ? " " : "? ";
+        }
+    }
+    return signature;
+}
+
+// A code point of each kind, of which the rule's unit tables above say how it prints.
+const std::pair<std::string, char32_t> kRepresentatives[] = {
+    {"ordinary", 0x00e9}, {"escaped", 0x200b},  {"mark", 0x0301},     {"leading", 0x1100},
+    {"vowel", 0x1161},    {"trailing", 0x11a8}, {"syllable", 0xac00},
+};
+
+TEST(PrintableName, PrintsEveryRangeOfTheTableToItsEdgesAsTheUnicodeDataFilesGiveIt) {
+    if (const auto missing = missingDataFile()) {
+        if (runningInCi()) FAIL() << *missing;
+        GTEST_SKIP() << *missing;
+    }
+    const auto table = generatedTable();
+    ASSERT_TRUE(table.has_value()) << table.error();
+    const auto kindAt = [&](char32_t c) -> std::string {
+        const auto range = std::ranges::lower_bound(*table, c, {}, &TableRange::last);
+        return range != table->end() && range->first <= c ? range->kind : "ordinary";
+    };
+
+    // The premise: each representative is of its kind by the files, and no two kinds print
+    // alike, so that a code point that prints as its kind's does is of that kind.
+    std::map<std::string, std::string> expected;
+    for (const auto& [kind, c] : kRepresentatives) {
+        ASSERT_EQ(kindAt(c), kind) << codePointText(c);
+        expected[kind] = behaviour(c);
+    }
+    for (const auto& [kind, printed] : expected) {
+        ASSERT_EQ(printed.find('?'), std::string::npos) << kind << ": " << printed;
+        for (const auto& [other, otherPrinted] : expected)
+            if (other != kind) {
+                ASSERT_NE(printed, otherPrinted) << kind << " and " << other;
+            }
+    }
+
+    for (const TableRange& range : *table) {
+        ASSERT_TRUE(expected.contains(range.kind)) << "a kind of no representative: " << range.kind;
+        for (const char32_t c :
+             {char32_t(range.first - 1), range.first, range.last, char32_t(range.last + 1)}) {
+            // ASCII and what is no code point are the rule's own, not the table's.
+            if (c < 0x80 || noCodePoint(c)) continue;
+            EXPECT_EQ(behaviour(c), expected[kindAt(c)])
+                << codePointText(c) << " (" << kindAt(c) << ") at the edge of "
+                << codePointText(range.first) << ".." << codePointText(range.last) << " "
+                << range.kind;
+        }
+    }
 }
 
 // Appending escapes the name alone and leaves what the line already holds.
