@@ -261,4 +261,34 @@ TEST_F(AddressFilter, AddressesInSeveralDatagramsAreAskedForTwice) {
     EXPECT_GT(lengths[1][0], lengths[0][0]) << result.err;
 }
 
+// With strict checking refused, the whole dump comes, which the kernel flags when a change
+// interrupts it between walks, though not always: a list of the link's that spans datagrams
+// is confirmed the same way. lo's one address sits far from where the walks met.
+TEST_F(AddressFilter, RefusedStrictCheckingStillConfirmsAListThatSpansDatagrams) {
+    REQUIRE_TOOL(strace, "strace");
+    const SandboxResult result = runInSandbox(tracedRun(
+        strace,
+        "set -e\n"
+        "ip link set lo up\n"
+        "ip link add many index 7 address 02:00:00:00:00:07 type bridge\n"
+        "seq 1 150 | sed 's|.*|addr add 10.9.0.&/32 dev many|' | ip -batch -\n",
+        {"inject=setsockopt:error=ENOPROTOOPT"}));
+    ASSERT_TRUE(result.ready);
+    std::string expected = "lo   65536 UP\n"
+                           "   127.0.0.1/8\n"
+                           "\n"
+                           "many  02:00:00:00:00:07 1500 DOWN\n";
+    for (int i = 1; i <= 150; ++i)
+        expected += "   10.9.0." + std::to_string(i) + "/32\n";
+    expected += "\n"
+                "Routes in main namespace:\n"
+                "\n";
+    EXPECT_EQ(result.out, expected) << describe(result);
+    EXPECT_EQ(result.exitStatus, 0) << describe(result);
+    const std::vector<TracedCall> requests = addressCalls(result.err, "sendto");
+    ASSERT_EQ(requests.size(), 3u) << result.err;
+    for (const TracedCall& request : requests)
+        EXPECT_EQ(requestedIndex(request), "0") << request.line;
+}
+
 } // namespace
