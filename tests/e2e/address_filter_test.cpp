@@ -266,13 +266,13 @@ TEST_F(AddressFilter, AddressesInSeveralDatagramsAreAskedForTwice) {
 // is confirmed the same way. lo's one address sits far from where the walks met.
 TEST_F(AddressFilter, RefusedStrictCheckingStillConfirmsAListThatSpansDatagrams) {
     REQUIRE_TOOL(strace, "strace");
-    const SandboxResult result = runInSandbox(tracedRun(
-        strace,
-        "set -e\n"
-        "ip link set lo up\n"
-        "ip link add many index 7 address 02:00:00:00:00:07 type bridge\n"
-        "seq 1 150 | sed 's|.*|addr add 10.9.0.&/32 dev many|' | ip -batch -\n",
-        {"inject=setsockopt:error=ENOPROTOOPT"}));
+    const SandboxResult result = runInSandbox(
+        tracedRun(strace,
+                  "set -e\n"
+                  "ip link set lo up\n"
+                  "ip link add many index 7 address 02:00:00:00:00:07 type bridge\n"
+                  "seq 1 150 | sed 's|.*|addr add 10.9.0.&/32 dev many|' | ip -batch -\n",
+                  {"inject=setsockopt:error=ENOPROTOOPT"}));
     ASSERT_TRUE(result.ready);
     std::string expected = "lo   65536 UP\n"
                            "   127.0.0.1/8\n"

@@ -180,4 +180,13 @@ TEST(AddressesOfLink, EmptyDumpGivesNoRecords) {
     EXPECT_TRUE(records->empty());
 }
 
+// Only the kernel's own ENODEV says the link is gone; the same number from a system call,
+// or another answer of the kernel, is the failure it was.
+TEST(LinkGone, OnlyTheKernelsNoSuchDevice) {
+    EXPECT_TRUE(linkGone(Failure{"no such device", FailureKind::KernelReply, 19}));
+    EXPECT_FALSE(linkGone(Failure{"no such device", FailureKind::System, 19}));
+    EXPECT_FALSE(linkGone(Failure{"invalid argument", FailureKind::KernelReply, 22}));
+    EXPECT_FALSE(linkGone(Failure{"invalid argument", FailureKind::Malformed, 0}));
+}
+
 } // namespace

@@ -172,192 +172,167 @@ TEST(TakeDatagram, FailuresSayWhetherTheKernelAnswered) {
     }
 }
 
-TEST(TakeDatagram, ErrorZeroEndsTheExchange) {
-    Exchange exchange;
-    ASSERT_TRUE(exchange.take(error(0)));
-    EXPECT_TRUE(exchange.state.finished);
-    EXPECT_TRUE(exchange.payloads.empty());
-    EXPECT_FALSE(exchange.state.interrupted);
+// What a reply leaves, datagram after datagram: the payloads kept, whether the exchange is
+// finished and whether the dump was marked interrupted.
+TEST(TakeDatagram, WhatEachReplyLeaves) {
+    const ByteVector third = concat({ifinfo(9, 0), attr(IFLA_IFNAME, cString("br0"))});
+    const ByteVector addressPayload = concat({ifaddr(2, 8, 1), attr(1, bytes({127, 0, 0, 1}))});
+    const ByteVector newAddress =
+        message(RTM_NEWADDR, NLM_F_MULTI, ourSequence, ourPort, addressPayload);
+    // nlmsg_len 21: five payload bytes and three of padding before the next message; the last
+    // message ends the datagram unpadded.
+    const ByteVector odd = bytes({1, 2, 3, 4, 5});
+    const ByteVector last = bytes({6, 7, 8});
+    // The flags of every message of a dump the kernel filtered for one link.
+    constexpr std::uint16_t filtered = NLM_F_MULTI | NLM_F_DUMP_FILTERED;
+    const ByteVector filteredAddress =
+        message(RTM_NEWADDR, filtered, ourSequence, ourPort, addressPayload);
+    const struct {
+        const char* what;
+        std::vector<ByteVector> datagrams;
+        std::optional<std::uint16_t> expectedType;
+        std::vector<ByteVector> payloads;
+        bool finished;
+        bool interrupted;
+    } cases[] = {
+        {"NLMSG_ERROR 0", {error(0)}, RTM_NEWLINK, {}, true, false},
+        // Garbage after NLMSG_DONE is never looked at.
+        {"NLMSG_DONE 0",
+         {concat({newLink(loPayload()), done(), bytes({1, 2, 3})})},
+         RTM_NEWLINK,
+         {loPayload()},
+         true,
+         false},
+        {"a dump over three datagrams",
+         {concat({newLink(loPayload()), newLink(vethPayload())}), newLink(third), done()},
+         RTM_NEWLINK,
+         {loPayload(), vethPayload(), third},
+         true,
+         false},
+        {"two datagrams, no done yet",
+         {newLink(loPayload()), newLink(vethPayload())},
+         RTM_NEWLINK,
+         {loPayload(), vethPayload()},
+         false,
+         false},
+        // `ip link show dev veth0` asks with NLM_F_ACK: one RTM_NEWLINK without NLM_F_MULTI,
+        // then an acknowledgement that is not read (here a refusal, to show it is not).
+        {"a message without NLM_F_MULTI",
+         {concat({newLink(vethPayload(), 0), error(-1), newLink(loPayload())})},
+         std::nullopt,
+         {vethPayload()},
+         true,
+         false},
+        // A stranger's payload with the interrupted flag and its DONE with a failing code:
+        // none of it counts, and the stranger's DONE does not end our exchange.
+        {"another port id's messages",
+         {concat({newLink(vethPayload(), NLM_F_MULTI | NLM_F_DUMP_INTR, ourSequence, otherPort),
+                  newLink(loPayload()), done(-1, NLM_F_MULTI, otherPort)}),
+          done()},
+         RTM_NEWLINK,
+         {loPayload()},
+         true,
+         false},
+        {"only the expected type",
+         {concat({newLink(loPayload()), newAddress, newLink(vethPayload()), done()})},
+         RTM_NEWLINK,
+         {loPayload(), vethPayload()},
+         true,
+         false},
+        {"any type",
+         {concat({newLink(loPayload()), newAddress, newLink(vethPayload()), done()})},
+         std::nullopt,
+         {loPayload(), addressPayload, vethPayload()},
+         true,
+         false},
+        {"payloads without their padding",
+         {concat({newLink(odd), firstBytes(newLink(last, 0), 16 + last.size())})},
+         RTM_NEWLINK,
+         {odd, last},
+         true,
+         false},
+        // nlmsg_len 16 is a whole message with nothing after its header, not one too short to
+        // be one (that is 15 and below).
+        {"a header-only first message",
+         {concat({newLink({}), newLink(loPayload()), done()})},
+         RTM_NEWLINK,
+         {{}, loPayload()},
+         true,
+         false},
+        {"a header-only lone last message", {newLink({}, 0)}, RTM_NEWLINK, {{}}, true, false},
+        {"NLM_F_DUMP_INTR on a payload message",
+         {concat({newLink(loPayload(), NLM_F_MULTI | NLM_F_DUMP_INTR), newLink(vethPayload()),
+                  done()})},
+         RTM_NEWLINK,
+         {loPayload(), vethPayload()},
+         true,
+         true},
+        {"NLM_F_DUMP_INTR on NLMSG_DONE",
+         {concat({newLink(loPayload()), done(0, NLM_F_MULTI | NLM_F_DUMP_INTR)})},
+         RTM_NEWLINK,
+         {loPayload()},
+         true,
+         true},
+        {"NLM_F_DUMP_INTR carried over datagrams",
+         {newLink(loPayload(), NLM_F_MULTI | NLM_F_DUMP_INTR),
+          concat({newLink(vethPayload()), done()})},
+         RTM_NEWLINK,
+         {loPayload(), vethPayload()},
+         true,
+         true},
+        // A dump the kernel filtered for one link: every message, done included, carries
+        // NLM_F_DUMP_FILTERED beside NLM_F_MULTI; a link without addresses gives the done
+        // message alone. The flag changes nothing else.
+        {"a filtered dump",
+         {concat({filteredAddress, done(0, filtered)})},
+         RTM_NEWADDR,
+         {addressPayload},
+         true,
+         false},
+        {"a filtered dump of no addresses", {done(0, filtered)}, RTM_NEWADDR, {}, true, false},
+        {"a filtered dump marked interrupted",
+         {concat({message(RTM_NEWADDR, filtered | NLM_F_DUMP_INTR, ourSequence, ourPort,
+                          addressPayload),
+                  done(0, filtered)})},
+         RTM_NEWADDR,
+         {addressPayload},
+         true,
+         true},
+    };
+    for (const auto& c : cases) {
+        Exchange exchange;
+        for (const ByteVector& datagram : c.datagrams) {
+            auto taken = exchange.take(datagram, 0, c.expectedType);
+            ASSERT_TRUE(taken) << c.what << ": " << taken.error().text;
+        }
+        EXPECT_EQ(exchange.collected(), c.payloads) << c.what;
+        EXPECT_EQ(exchange.state.finished, c.finished) << c.what;
+        EXPECT_EQ(exchange.state.interrupted, c.interrupted) << c.what;
+    }
 }
 
-TEST(TakeDatagram, DoneZeroEndsTheExchangeAndNothingAfterItIsRead) {
-    Exchange exchange;
-    // Garbage after NLMSG_DONE is never looked at.
-    ASSERT_TRUE(exchange.take(concat({newLink(loPayload()), done(), bytes({1, 2, 3})})));
-    EXPECT_TRUE(exchange.state.finished);
-    EXPECT_EQ(exchange.collected(), std::vector<ByteVector>{loPayload()});
-    EXPECT_FALSE(exchange.state.interrupted);
-}
-
-TEST(TakeDatagram, MultipartContinuesOverSeveralDatagrams) {
+// Where the datagrams with records ended, by records held and length: the done message's
+// datagram, and a stranger's message, carry none.
+TEST(TakeDatagram, EachDatagramWithRecordsIsCounted) {
     const ByteVector third = concat({ifinfo(9, 0), attr(IFLA_IFNAME, cString("br0"))});
     const ByteVector first = concat({newLink(loPayload()), newLink(vethPayload())});
     const ByteVector second = concat({newLink(third), newLink(vethPayload(), NLM_F_MULTI, 4, 77)});
     Exchange exchange;
-    ASSERT_TRUE(exchange.take(first));
-    EXPECT_FALSE(exchange.state.finished);
-    ASSERT_TRUE(exchange.take(second));
-    EXPECT_FALSE(exchange.state.finished);
-    ASSERT_TRUE(exchange.take(done()));
-    EXPECT_TRUE(exchange.state.finished);
-    EXPECT_EQ(exchange.collected(), (std::vector<ByteVector>{loPayload(), vethPayload(), third}));
-    EXPECT_FALSE(exchange.state.interrupted);
-    // Where the datagrams with records ended, by records held and length: the done message's
-    // datagram, and a stranger's message, carry none.
+    for (const ByteVector& datagram :
+         {first, newLink(vethPayload(), NLM_F_MULTI, 4, 77), second, done()})
+        ASSERT_TRUE(exchange.take(datagram));
     EXPECT_EQ(exchange.state.datagrams,
               (std::vector<DatagramRecords>{{2, first.size()}, {3, second.size()}}));
 }
 
-TEST(TakeDatagram, MessageWithoutMultiEndsTheExchange) {
-    // `ip link show dev veth0` asks with NLM_F_ACK: one RTM_NEWLINK without NLM_F_MULTI,
-    // then an acknowledgement that is not read (here a refusal, to show it is not).
+// A filtered dump for a link that is gone ends with ENODEV, which the address query takes
+// for no addresses.
+TEST(TakeDatagram, AFilteredDumpOfALinkThatIsGone) {
     Exchange exchange;
-    ASSERT_TRUE(exchange.take(concat({newLink(vethPayload(), 0), error(-1), newLink(loPayload())}),
-                              0, std::nullopt));
-    EXPECT_TRUE(exchange.state.finished);
-    EXPECT_EQ(exchange.collected(), std::vector<ByteVector>{vethPayload()});
-}
-
-TEST(TakeDatagram, MessagesOfAnotherPortIdAreSkipped) {
-    // A stranger's payload with the interrupted flag, and a stranger's DONE with a failing
-    // code: none of it counts, and the stranger's DONE does not end our exchange.
-    const ByteVector datagram =
-        concat({newLink(vethPayload(), NLM_F_MULTI | NLM_F_DUMP_INTR, ourSequence, otherPort),
-                newLink(loPayload()), done(-1, NLM_F_MULTI, otherPort)});
-    Exchange exchange;
-    ASSERT_TRUE(exchange.take(datagram));
-    EXPECT_FALSE(exchange.state.finished);
-    EXPECT_FALSE(exchange.state.interrupted);
-    ASSERT_TRUE(exchange.take(done()));
-    EXPECT_TRUE(exchange.state.finished);
-    EXPECT_EQ(exchange.collected(), std::vector<ByteVector>{loPayload()});
-    EXPECT_FALSE(exchange.state.interrupted);
-}
-
-TEST(TakeDatagram, ExpectedTypeFilter) {
-    const ByteVector addressPayload = concat({ifaddr(2, 8, 1), attr(1, bytes({127, 0, 0, 1}))});
-    const ByteVector datagram =
-        concat({newLink(loPayload()),
-                message(RTM_NEWADDR, NLM_F_MULTI, ourSequence, ourPort, addressPayload),
-                newLink(vethPayload()), done()});
-
-    Exchange onlyLinks;
-    ASSERT_TRUE(onlyLinks.take(datagram, 0, RTM_NEWLINK));
-    EXPECT_EQ(onlyLinks.collected(), (std::vector<ByteVector>{loPayload(), vethPayload()}));
-
-    Exchange anyType;
-    ASSERT_TRUE(anyType.take(datagram, 0, std::nullopt));
-    EXPECT_EQ(anyType.collected(),
-              (std::vector<ByteVector>{loPayload(), addressPayload, vethPayload()}));
-    EXPECT_TRUE(anyType.state.finished);
-}
-
-TEST(TakeDatagram, PayloadIsTheBytesAfterTheHeaderWithoutPadding) {
-    // nlmsg_len 21: five payload bytes, three bytes of padding before the next message; the
-    // last message ends the datagram unpadded.
-    const ByteVector odd = bytes({1, 2, 3, 4, 5});
-    const ByteVector last = bytes({6, 7, 8});
-    const ByteVector datagram =
-        concat({newLink(odd), firstBytes(newLink(last, 0), 16 + last.size())});
-    ASSERT_EQ(datagram.size(), 24u + 19u);
-    Exchange exchange;
-    ASSERT_TRUE(exchange.take(datagram));
-    EXPECT_EQ(exchange.collected(), (std::vector<ByteVector>{odd, last}));
-    EXPECT_TRUE(exchange.state.finished);
-}
-
-// nlmsg_len 16 is a whole message with nothing after its header: an empty payload that the
-// next message follows, not a message too short to be one (that is 15 and below).
-TEST(TakeDatagram, HeaderOnlyMessageIsAnEmptyPayload) {
-    const ByteVector headerOnly = newLink({});
-    ASSERT_EQ(headerOnly.size(), 16u);
-    const struct {
-        const char* what;
-        ByteVector datagram;
-        std::vector<ByteVector> payloads;
-    } cases[] = {
-        {"first of a dump", concat({headerOnly, newLink(loPayload()), done()}), {{}, loPayload()}},
-        {"a lone last message ending the datagram", newLink({}, 0), {{}}},
-    };
-    for (const auto& c : cases) {
-        Exchange exchange;
-        auto taken = exchange.take(c.datagram);
-        ASSERT_TRUE(taken) << c.what << ": " << taken.error().text;
-        EXPECT_TRUE(exchange.state.finished) << c.what;
-        EXPECT_EQ(exchange.collected(), c.payloads) << c.what;
-    }
-}
-
-TEST(TakeDatagram, AnInterruptedDumpIsMarked) {
-    const std::pair<const char*, ByteVector> cases[] = {
-        {"flag on a payload message", concat({newLink(loPayload(), NLM_F_MULTI | NLM_F_DUMP_INTR),
-                                              newLink(vethPayload()), done()})},
-        {"flag on NLMSG_DONE",
-         concat({newLink(loPayload()), done(0, NLM_F_MULTI | NLM_F_DUMP_INTR)})},
-    };
-    for (const auto& [what, datagram] : cases) {
-        Exchange exchange;
-        ASSERT_TRUE(exchange.take(datagram)) << what;
-        EXPECT_TRUE(exchange.state.interrupted) << what;
-        EXPECT_TRUE(exchange.state.finished) << what;
-    }
-}
-
-TEST(TakeDatagram, TheInterruptedMarkCarriesOverDatagrams) {
-    Exchange exchange;
-    ASSERT_TRUE(exchange.take(newLink(loPayload(), NLM_F_MULTI | NLM_F_DUMP_INTR)));
-    ASSERT_TRUE(exchange.take(concat({newLink(vethPayload()), done()})));
-    EXPECT_TRUE(exchange.state.interrupted);
-}
-
-// What a dump the kernel filtered for one link looks like on this kernel: every message,
-// done included, carries NLM_F_DUMP_FILTERED beside NLM_F_MULTI; a link with no addresses
-// (or down, or with no IPv4 at all) gives the done message alone; a link that is gone gives
-// a done message with ENODEV, which the address query takes for no addresses. The filter
-// flag changes nothing else: an interrupted dump is still asked again.
-TEST(FilteredDump, EndsLikeAnyOtherDump) {
-    constexpr std::uint16_t filtered = NLM_F_MULTI | NLM_F_DUMP_FILTERED;
-    const ByteVector address = ifaddr(AF_INET, 24, 7);
-    {
-        Exchange exchange;
-        ASSERT_TRUE(
-            exchange.take(concat({message(RTM_NEWADDR, filtered, ourSequence, ourPort, address),
-                                  done(0, filtered)}),
-                          0, RTM_NEWADDR));
-        EXPECT_TRUE(exchange.state.finished);
-        EXPECT_EQ(exchange.collected(), std::vector<ByteVector>{address});
-        EXPECT_FALSE(exchange.state.interrupted);
-    }
-    {
-        Exchange exchange;
-        ASSERT_TRUE(exchange.take(done(0, filtered), 0, RTM_NEWADDR));
-        EXPECT_TRUE(exchange.state.finished);
-        EXPECT_TRUE(exchange.payloads.empty());
-    }
-    {
-        Exchange exchange;
-        auto taken = exchange.take(done(-19, filtered), 0, RTM_NEWADDR);
-        ASSERT_FALSE(taken);
-        EXPECT_EQ(taken.error().text, "no such device");
-        EXPECT_TRUE(linkGone(taken.error()));
-    }
-    {
-        Exchange exchange;
-        ASSERT_TRUE(exchange.take(
-            concat({message(RTM_NEWADDR, filtered | NLM_F_DUMP_INTR, ourSequence, ourPort, address),
-                    done(0, filtered)}),
-            0, RTM_NEWADDR));
-        EXPECT_TRUE(exchange.state.interrupted);
-    }
-}
-
-// Only the kernel's own ENODEV says the link is gone; the same number from a system call,
-// or another answer of the kernel, is the failure it was.
-TEST(LinkGone, OnlyTheKernelsNoSuchDevice) {
-    EXPECT_TRUE(linkGone(Failure{"no such device", FailureKind::KernelReply, 19}));
-    EXPECT_FALSE(linkGone(Failure{"no such device", FailureKind::System, 19}));
-    EXPECT_FALSE(linkGone(Failure{"invalid argument", FailureKind::KernelReply, 22}));
-    EXPECT_FALSE(linkGone(Failure{"invalid argument", FailureKind::Malformed, 0}));
+    auto taken = exchange.take(done(-19, NLM_F_MULTI | NLM_F_DUMP_FILTERED), 0, RTM_NEWADDR);
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.error().text, "no such device");
+    EXPECT_TRUE(linkGone(taken.error()));
 }
 
 } // namespace
