@@ -115,9 +115,11 @@ TEST(ReceiveReplies, ADatagramOverSixtyFourKibibytesArrivesWhole) {
 TEST(ReceiveReplies, EachDatagramLandsPastTheOnesBefore) {
     const ByteVector lo = concat({ifinfo(1, 0x10049, 772), attr(IFLA_IFNAME, cString("lo"))});
     const ByteVector big = concat({ifinfo(2, 0x1003), attr(IFLA_IFNAME, cString("big0")),
-                                   attr(IFLA_AF_SPEC, ByteVector(60000, std::byte{7}))});
+                                   attr(IFLA_AF_SPEC, ByteVector(65472, std::byte{7}))});
     const ByteVector first = message(RTM_NEWLINK, NLM_F_MULTI, ourSequence, ourPort, lo);
     const ByteVector second = message(RTM_NEWLINK, NLM_F_MULTI, ourSequence, ourPort, big);
+    // As long as the room: received where the first one ended, it needs a buffer that grew.
+    ASSERT_EQ(second.size(), 65520u);
     const SocketPair pair = socketPair();
     sendDatagram(pair, first);
     sendDatagram(pair, second);
@@ -126,7 +128,7 @@ TEST(ReceiveReplies, EachDatagramLandsPastTheOnesBefore) {
     sendDatagram(pair, message(NLMSG_DONE, NLM_F_MULTI, ourSequence, ourPort, u32(0)));
     sendDatagram(pair, first); // after the end: left for no one
 
-    auto replies = receiveReplies(pair.ourSide.get(), linkRules, 65536);
+    auto replies = receiveReplies(pair.ourSide.get(), linkRules, second.size());
     ASSERT_TRUE(replies) << replies.error().text;
     ASSERT_EQ(replies->payloads.size(), 2u);
     for (const auto& [index, expected] : {std::pair{0, &lo}, std::pair{1, &big}}) {
