@@ -1,9 +1,13 @@
 #include "report/state_word.hpp"
 
+#include "term/render.hpp"
+
 #include <net/if.h>
 
-char* writeStateWord(char* at, std::uint32_t flags, const ReportStyles& styles,
+void appendStateWord(std::string& out, std::uint32_t flags, const ReportStyles& styles,
                      ColorSupport level) {
-    if (flags & IFF_UP) return writeStyled(at, level, styles.upStyle, "UP");
-    return writeStyled(at, level, styles.downStyle, "DOWN");
+    if (flags & IFF_UP)
+        appendRendered(out, level, styles.upStyle, "UP");
+    else
+        appendRendered(out, level, styles.downStyle, "DOWN");
 }

@@ -125,35 +125,4 @@ TEST(Render, UsesTheRunLevel) {
     EXPECT_EQ(render(s.headerStyle, "eth0"), wanted);
 }
 
-// The sequences a line writes in place around a text of its own are the ones rendering gives
-// it, for every style of the report and the longest and shortest there can be, at every level.
-TEST(StyleSequences, AroundATextAsRendered) {
-    std::vector<std::pair<const char*, TextStyle>> styles;
-    for (const auto& c : styleCases())
-        styles.emplace_back(c.name, c.style);
-    styles.emplace_back("every attribute",
-                        TextStyle{.bold = true, .faint = true, .foreground = 255});
-    styles.emplace_back("no attribute", TextStyle{});
-    for (const auto& [name, style] : styles) {
-        for (const auto level : {None, Basic16, Indexed256, Direct24}) {
-            const std::string rendered = renderAt(level, style, "eth0");
-            char text[styleStartMax + 4 + styleEndMax];
-            char* const startEnd = writeStyleStart(text, level, style);
-            EXPECT_LE(static_cast<std::size_t>(startEnd - text), styleStartMax) << name;
-            EXPECT_EQ(std::string(text, startEnd), rendered.substr(0, rendered.find("eth0")))
-                << name;
-            char* const end = writeStyleEnd(startEnd, level, style);
-            EXPECT_LE(static_cast<std::size_t>(end - startEnd), styleEndMax) << name;
-            EXPECT_EQ(std::string(startEnd, end), rendered.substr(rendered.find("eth0") + 4))
-                << name;
-            EXPECT_EQ(std::string(text, writeStyled(text, level, style, "eth0")), rendered) << name;
-            EXPECT_EQ(showsPlain(level, style), rendered == "eth0") << name;
-        }
-    }
-    const TextStyle longest{.bold = true, .faint = true, .foreground = 255};
-    char text[styleStartMax];
-    EXPECT_EQ(static_cast<std::size_t>(writeStyleStart(text, Indexed256, longest) - text),
-              styleStartMax);
-}
-
 } // namespace
