@@ -23,8 +23,8 @@ std::string addressText(const AddressRecord& record) {
 }
 
 void appendAddressLine(std::string& out, int indentation, const AddressRecord& record,
-                       const ReportStyles& styles, ColorSupport level) {
+                       const ReportStyles& styles) {
     out.append(static_cast<std::size_t>(indentation), ' ');
-    appendStyled(out, level, styles.ipStyle, [&] { appendAddressText(out, record); });
+    appendStyled(out, styles.level, styles.ipStyle, [&] { appendAddressText(out, record); });
     out += '\n';
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "kernel/queries/address.hpp"
-#include "term/color_support.hpp"
 #include "term/styles.hpp"
 
 #include <string>
@@ -10,6 +9,6 @@
 [[nodiscard]] std::string addressText(const AddressRecord& record);
 
 // One address line appended to `out`: the indentation in spaces, the address text in
-// ipStyle at the given colour level, a newline: "   10.200.1.1/24".
+// ipStyle, a newline: "   10.200.1.1/24".
 void appendAddressLine(std::string& out, int indentation, const AddressRecord& record,
-                       const ReportStyles& styles, ColorSupport level);
+                       const ReportStyles& styles);

@@ -21,37 +21,35 @@ void appendHardwareAddress(std::string& out, std::span<const std::uint8_t> addre
 }
 
 // The name made printable, in headerStyle.
-void appendName(std::string& out, const LinkRecord& link, const ReportStyles& styles,
-                ColorSupport level) {
-    appendStyled(out, level, styles.headerStyle, [&] { appendPrintableName(out, link.name); });
+void appendName(std::string& out, const LinkRecord& link, const ReportStyles& styles) {
+    appendStyled(out, styles.level, styles.headerStyle,
+                 [&] { appendPrintableName(out, link.name); });
 }
 
 } // namespace
 
-void appendLinkLine(std::string& out, const LinkRecord& link, const ReportStyles& styles,
-                    ColorSupport level) {
-    appendName(out, link, styles, level);
+void appendLinkLine(std::string& out, const LinkRecord& link, const ReportStyles& styles) {
+    appendName(out, link, styles);
     out += ' ';
     // Each faint field is its leading space and its value inside addrStyle: the space stays
     // when the value is empty.
-    appendStyled(out, level, styles.addrStyle, [&] {
+    appendStyled(out, styles.level, styles.addrStyle, [&] {
         out += ' ';
         appendHardwareAddress(out, link.hardwareAddress);
     });
-    appendStyled(out, level, styles.addrStyle, [&] {
+    appendStyled(out, styles.level, styles.addrStyle, [&] {
         out += ' ';
         out += std::to_string(link.mtu);
     });
     out += ' ';
-    appendStateWord(out, link.flags, styles, level);
+    appendStateWord(out, link.flags, styles);
     out += '\n';
 }
 
-void appendInterfaceLine(std::string& out, const LinkRecord& link, const ReportStyles& styles,
-                         ColorSupport level) {
+void appendInterfaceLine(std::string& out, const LinkRecord& link, const ReportStyles& styles) {
     out.append(5, ' ');
-    appendName(out, link, styles, level);
+    appendName(out, link, styles);
     out += ' ';
-    appendStateWord(out, link.flags, styles, level);
+    appendStateWord(out, link.flags, styles);
     out += '\n';
 }

@@ -4,10 +4,9 @@
 
 #include <net/if.h>
 
-void appendStateWord(std::string& out, std::uint32_t flags, const ReportStyles& styles,
-                     ColorSupport level) {
+void appendStateWord(std::string& out, std::uint32_t flags, const ReportStyles& styles) {
     if (flags & IFF_UP)
-        appendRendered(out, level, styles.upStyle, "UP");
+        appendRendered(out, styles.level, styles.upStyle, "UP");
     else
-        appendRendered(out, level, styles.downStyle, "DOWN");
+        appendRendered(out, styles.level, styles.downStyle, "DOWN");
 }

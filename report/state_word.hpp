@@ -1,6 +1,5 @@
 #pragma once
 
-#include "term/color_support.hpp"
 #include "term/styles.hpp"
 
 #include <cstdint>
@@ -8,5 +7,4 @@
 
 // "UP" in upStyle when IFF_UP is set, otherwise "DOWN" in downStyle; carrier plays no part.
 // Appended to the line being built.
-void appendStateWord(std::string& out, std::uint32_t flags, const ReportStyles& styles,
-                     ColorSupport level);
+void appendStateWord(std::string& out, std::uint32_t flags, const ReportStyles& styles);

@@ -78,7 +78,3 @@ std::string renderAt(ColorSupport level, const TextStyle& style, std::string_vie
     appendRendered(out, level, style, text);
     return out;
 }
-
-std::string render(const TextStyle& style, std::string_view text) {
-    return renderAt(colorSupport(), style, text);
-}

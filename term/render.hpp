@@ -32,6 +32,3 @@ void appendRendered(std::string& out, ColorSupport level, const TextStyle& style
 // The same as a string of its own.
 [[nodiscard]] std::string renderAt(ColorSupport level, const TextStyle& style,
                                    std::string_view text);
-
-// The same at the run's colour level (determined on first use).
-[[nodiscard]] std::string render(const TextStyle& style, std::string_view text);

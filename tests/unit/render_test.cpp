@@ -21,7 +21,7 @@ struct StyleCase {
 };
 
 std::vector<StyleCase> styleCases() {
-    const ReportStyles s = buildStyles();
+    const ReportStyles s = buildStyles(None);
     return {
         {"headerStyle", s.headerStyle, "\x1b[1;94meth0\x1b[0m", "\x1b[1;38;5;63meth0\x1b[0m"},
         {"ipStyle", s.ipStyle, "\x1b[91meth0\x1b[0m", "\x1b[38;5;203meth0\x1b[0m"},
@@ -63,7 +63,7 @@ struct TextCase {
 };
 
 TEST(RenderAt, TextHandling) {
-    const ReportStyles s = buildStyles();
+    const ReportStyles s = buildStyles(None);
     const TextCase cases[] = {
         {"empty, 256", Indexed256, "", "\x1b[1;38;5;63m\x1b[0m"},
         {"empty, 16", Basic16, "", "\x1b[1;94m\x1b[0m"},
@@ -83,7 +83,7 @@ TEST(RenderAt, TextHandling) {
 }
 
 TEST(RenderAt, MtuFormatPiece) {
-    const ReportStyles s = buildStyles();
+    const ReportStyles s = buildStyles(None);
     const std::pair<ColorSupport, std::string> cases[] = {
         {None, " 1500"},
         {Basic16, "\x1b[2m 1500\x1b[0m"},
@@ -100,29 +100,13 @@ TEST(RenderAt, MtuFormatPiece) {
 }
 
 TEST(RenderAt, MultiByteTextPassesThrough) {
-    const ReportStyles s = buildStyles();
+    const ReportStyles s = buildStyles(None);
     EXPECT_EQ(renderAt(Indexed256, s.infoStyle, "Peer not found \u2014 may be deleted or hidden"),
               "\x1b[38;5;33mPeer not found \xe2\x80\x94 may be deleted or hidden\x1b[0m");
     EXPECT_EQ(renderAt(Basic16, s.infoStyle, "Peer not found \u2014 may be deleted or hidden"),
               "\x1b[94mPeer not found \xe2\x80\x94 may be deleted or hidden\x1b[0m");
     EXPECT_EQ(renderAt(None, s.infoStyle, "Peer not found \u2014 may be deleted or hidden"),
               "Peer not found \xe2\x80\x94 may be deleted or hidden");
-}
-
-TEST(Render, UsesTheRunLevel) {
-    const ReportStyles s = buildStyles();
-    const std::pair<ColorSupport, std::string> expected[] = {
-        {None, "eth0"},
-        {Basic16, "\x1b[1;94meth0\x1b[0m"},
-        {Indexed256, "\x1b[1;38;5;63meth0\x1b[0m"},
-        {Direct24, "\x1b[1;38;5;63meth0\x1b[0m"},
-    };
-    const ColorSupport level = colorSupport();
-    std::string wanted;
-    for (const auto& [candidate, text] : expected) {
-        if (candidate == level) wanted = text;
-    }
-    EXPECT_EQ(render(s.headerStyle, "eth0"), wanted);
 }
 
 } // namespace
