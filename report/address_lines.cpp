@@ -16,12 +16,6 @@ void appendAddressText(std::string& out, const AddressRecord& record) {
 
 } // namespace
 
-std::string addressText(const AddressRecord& record) {
-    std::string text;
-    appendAddressText(text, record);
-    return text;
-}
-
 void appendAddressLine(std::string& out, int indentation, const AddressRecord& record,
                        const ReportStyles& styles) {
     out.append(static_cast<std::size_t>(indentation), ' ');

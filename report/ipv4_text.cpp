@@ -26,15 +26,3 @@ void appendPrefixText(std::string& out, const IPv4Address& address, unsigned pre
     out += '/';
     out += std::to_string(prefixLength);
 }
-
-std::string dottedDecimal(const IPv4Address& address) {
-    std::string text;
-    appendDottedDecimal(text, address);
-    return text;
-}
-
-std::string prefixText(const IPv4Address& address, unsigned prefixLength) {
-    std::string text;
-    appendPrefixText(text, address, prefixLength);
-    return text;
-}

@@ -10,7 +10,3 @@ void appendDottedDecimal(std::string& out, const IPv4Address& address);
 
 // The address, "/", the prefix length: the host part is kept as it is.
 void appendPrefixText(std::string& out, const IPv4Address& address, unsigned prefixLength);
-
-// The same texts as strings of their own.
-[[nodiscard]] std::string dottedDecimal(const IPv4Address& address);
-[[nodiscard]] std::string prefixText(const IPv4Address& address, unsigned prefixLength);

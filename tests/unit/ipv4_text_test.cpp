@@ -1,3 +1,4 @@
+#include "line_text.hpp"
 #include "report/ipv4_text.hpp"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,9 @@ TEST(Ipv4Text, DottedDecimalAndPrefix) {
     };
     for (const auto& c : cases) {
         const std::string prefix = c.dotted + "/" + std::to_string(c.prefixLength);
-        EXPECT_EQ(dottedDecimal(c.address), c.dotted);
-        EXPECT_EQ(prefixText(c.address, c.prefixLength), prefix);
+        EXPECT_EQ(lineText(appendDottedDecimal, c.address), c.dotted);
+        EXPECT_EQ(lineText(appendPrefixText, c.address, c.prefixLength), prefix);
+        // Appended after what the line holds.
         std::string line = "at ";
         appendPrefixText(line, c.address, c.prefixLength);
         appendDottedDecimal(line, c.address);
