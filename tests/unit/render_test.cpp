@@ -55,6 +55,26 @@ TEST(RenderAt, NoAttributesGiveTheBareText) {
         EXPECT_EQ(renderAt(level, TextStyle{}, "a\tb"), "a    b");
 }
 
+// Every base colour at 16 colours, each through the first palette entry above the base
+// colours that is nearest to it: 30 to 37 for the first eight, 90 to 97 for the bright ones.
+TEST(RenderAt, EachBaseColourAt16Colours) {
+    const struct {
+        std::uint8_t index;
+        int base;
+        std::string expected;
+    } cases[] = {
+        {16, 0, "\x1b[30mx\x1b[0m"},   {52, 1, "\x1b[31mx\x1b[0m"},  {22, 2, "\x1b[32mx\x1b[0m"},
+        {58, 3, "\x1b[33mx\x1b[0m"},   {17, 4, "\x1b[34mx\x1b[0m"},  {53, 5, "\x1b[35mx\x1b[0m"},
+        {23, 6, "\x1b[36mx\x1b[0m"},   {145, 7, "\x1b[37mx\x1b[0m"}, {59, 8, "\x1b[90mx\x1b[0m"},
+        {130, 9, "\x1b[91mx\x1b[0m"},  {40, 10, "\x1b[92mx\x1b[0m"}, {148, 11, "\x1b[93mx\x1b[0m"},
+        {20, 12, "\x1b[94mx\x1b[0m"},  {96, 13, "\x1b[95mx\x1b[0m"}, {43, 14, "\x1b[96mx\x1b[0m"},
+        {231, 15, "\x1b[97mx\x1b[0m"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(renderAt(Basic16, TextStyle{.foreground = c.index}, "x"), c.expected)
+            << "entry " << int{c.index} << ", base colour " << c.base;
+}
+
 struct TextCase {
     const char* name;
     ColorSupport level;
