@@ -55,7 +55,7 @@ int runReport() {
         print("\n");
     }
 
-    print(renderAt(styles.level, styles.headerStyle, "Routes in main namespace:"));
+    print(render(styles.level, styles.headerStyle, "Routes in main namespace:"));
     print("\n");
     printRouteLines(2, listed(listIPv4Routes()));
     print("\n");

@@ -9,26 +9,6 @@ bool showsPlain(ColorSupport level, const TextStyle& style) {
     return level == ColorSupport::None || (!style.bold && !style.faint && !style.foreground);
 }
 
-// Appends the text with each tab as four spaces and each CR LF as LF. Most pieces hold
-// neither, so the text goes in runs between them rather than a character at a time.
-void appendNormalized(std::string& out, std::string_view text) {
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\t' && c != '\r') continue;
-        if (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) continue;
-        out.append(text.substr(run, i - run));
-        if (c == '\t') {
-            out.append("    ");
-        } else {
-            out += '\n';
-            ++i;
-        }
-        run = i + 1;
-    }
-    out.append(text.substr(run));
-}
-
 // The foreground parameter: the nearest base colour's at 16 colours, else the palette index.
 void appendForeground(std::string& out, ColorSupport level, std::uint8_t index) {
     if (level == ColorSupport::Basic16) {
@@ -70,10 +50,10 @@ void appendStyleEnd(std::string& out, ColorSupport level, const TextStyle& style
 
 void appendRendered(std::string& out, ColorSupport level, const TextStyle& style,
                     std::string_view text) {
-    appendStyled(out, level, style, [&] { appendNormalized(out, text); });
+    appendStyled(out, level, style, [&] { out += text; });
 }
 
-std::string renderAt(ColorSupport level, const TextStyle& style, std::string_view text) {
+std::string render(ColorSupport level, const TextStyle& style, std::string_view text) {
     std::string out;
     appendRendered(out, level, style, text);
     return out;
