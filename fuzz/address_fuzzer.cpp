@@ -3,9 +3,11 @@
 #include "fuzz/message_split.hpp"
 #include "kernel/queries/address.hpp"
 #include "report/address_lines.hpp"
+#include "term/styles.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <sys/socket.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -19,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (record->address)
             require(record->prefixLength <= 32, "a shown address has a prefix of at most 32");
-        require(!addressText(*record).empty(), "every record has a text");
+        std::string line;
+        appendAddressLine(line, 0, *record, buildStyles(ColorSupport::None));
+        require(line != "\n", "every record has a text");
         decoded.push_back(*record);
     }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <linux/rtnetlink.h>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const PayloadList payloads = messagePayloads(inputBytes(data, size));
@@ -23,9 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         if (main) ++decoded;
-        require(!prefixText(route->destination, route->prefixLength).empty(),
-                "every destination has a text");
-        if (route->gateway) require(!dottedDecimal(*route->gateway).empty(), "gateway text");
+        std::string text;
+        appendPrefixText(text, route->destination, route->prefixLength);
+        require(!text.empty(), "every destination has a text");
+        if (route->gateway) {
+            text.clear();
+            appendDottedDecimal(text, *route->gateway);
+            require(!text.empty(), "gateway text");
+        }
     }
 
     auto routes = mainTableRoutes(payloads);

@@ -1,15 +1,12 @@
 #pragma once
 
 #include "kernel/queries/address.hpp"
-#include "term/color_support.hpp"
 #include "term/styles.hpp"
 
 #include <string>
 
-// "a.b.c.d/len", or "<nil>" for a record without a valid address.
-[[nodiscard]] std::string addressText(const AddressRecord& record);
-
 // One address line appended to `out`: the indentation in spaces, the address text in
-// ipStyle at the given colour level, a newline: "   10.200.1.1/24".
+// ipStyle, a newline: "   10.200.1.1/24". The text is "a.b.c.d/len", or "<nil>" for a record
+// without a valid address.
 void appendAddressLine(std::string& out, int indentation, const AddressRecord& record,
-                       const ReportStyles& styles, ColorSupport level);
+                       const ReportStyles& styles);

@@ -8,10 +8,9 @@
 #include <optional>
 #include <string_view>
 
-void printAddressLines(int indentation, const LinkRecord& link, const ReportStyles& styles,
-                       ColorSupport level) {
+void printAddressLines(int indentation, const LinkRecord& link, const ReportStyles& styles) {
     for (const AddressRecord& address : listed(listIPv4Addresses(link)))
-        printLine(appendAddressLine, indentation, address, styles, level);
+        printLine(appendAddressLine, indentation, address, styles);
 }
 
 void printRouteLines(int indentation, const std::vector<RouteRecord>& routes) {

@@ -4,7 +4,6 @@
 #include "kernel/queries/link.hpp"
 #include "kernel/queries/route.hpp"
 #include "report/completeness.hpp"
-#include "term/color_support.hpp"
 #include "term/styles.hpp"
 
 #include <utility>
@@ -26,8 +25,7 @@ template <class List> [[nodiscard]] List listed(Result<List> listing) {
 }
 
 // The link's IPv4 addresses, asked of the current namespace, one address line each.
-void printAddressLines(int indentation, const LinkRecord& link, const ReportStyles& styles,
-                       ColorSupport level);
+void printAddressLines(int indentation, const LinkRecord& link, const ReportStyles& styles);
 
 // One route line each. Every route's device is asked of the current namespace by its index
 // just before its line is made; a failed lookup leaves the device out and is noted.

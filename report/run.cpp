@@ -9,6 +9,7 @@
 #include "report/listings.hpp"
 #include "report/output.hpp"
 #include "report/veth_block.hpp"
+#include "term/color_support.hpp"
 #include "term/render.hpp"
 #include "term/styles.hpp"
 
@@ -32,7 +33,6 @@ int earlyExit(std::string_view heading, const Failure& failure, NamespaceHandle*
 int runReport() {
     restoreBrokenPipeSignal();
     setBeforeQueryHook(flushOutput);
-    const ReportStyles styles = buildStyles();
 
     auto origNS = currentNamespace();
     if (!origNS) return earlyExit("Error getting current namespace:", origNS.error());
@@ -40,21 +40,22 @@ int runReport() {
     auto links = listLinks();
     if (!links) return earlyExit("Error listing links:", links.error(), &*origNS);
 
-    // Determined here, where the first line is made: asking whether standard output is a
-    // terminal is a system call, and it comes after the link dump as it always has.
-    const ColorSupport level = colorSupport();
+    // The colour level is determined here, where the first line is made: asking whether
+    // standard output is a terminal is a system call, and it comes after the link dump as it
+    // always has.
+    const ReportStyles styles = buildStyles(detectColorSupport());
     for (const LinkRecord& link : *links) {
-        printLine(appendLinkLine, link, styles, level);
-        printAddressLines(3, link, styles, level);
+        printLine(appendLinkLine, link, styles);
+        printAddressLines(3, link, styles);
         if (link.kind == "veth") {
-            if (auto back = searchVethPeer(link, *origNS, styles, level); !back)
+            if (auto back = searchVethPeer(link, *origNS, styles); !back)
                 return earlyExit("Error returning to the starting namespace:", back.error(),
                                  &*origNS);
         }
         print("\n");
     }
 
-    print(renderAt(level, styles.headerStyle, "Routes in main namespace:"));
+    print(render(styles.level, styles.headerStyle, "Routes in main namespace:"));
     print("\n");
     printRouteLines(2, listed(listIPv4Routes()));
     print("\n");

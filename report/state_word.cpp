@@ -1,9 +1,12 @@
 #include "report/state_word.hpp"
 
+#include "term/render.hpp"
+
 #include <net/if.h>
 
-char* writeStateWord(char* at, std::uint32_t flags, const ReportStyles& styles,
-                     ColorSupport level) {
-    if (flags & IFF_UP) return writeStyled(at, level, styles.upStyle, "UP");
-    return writeStyled(at, level, styles.downStyle, "DOWN");
+void appendStateWord(std::string& out, std::uint32_t flags, const ReportStyles& styles) {
+    if (flags & IFF_UP)
+        appendRendered(out, styles.level, styles.upStyle, "UP");
+    else
+        appendRendered(out, styles.level, styles.downStyle, "DOWN");
 }

@@ -18,20 +18,19 @@ namespace {
 
 // Printed while the thread is inside the peer's namespace, so every query answers for it.
 void printFoundBlock(const std::string& entry, const LinkRecord& peer,
-                     const std::vector<LinkRecord>& remoteLinks, const ReportStyles& styles,
-                     ColorSupport level) {
-    printLine(appendPeerLine, entry, peer, styles, level);
-    printAddressLines(6, peer, styles, level);
+                     const std::vector<LinkRecord>& remoteLinks, const ReportStyles& styles) {
+    printLine(appendPeerLine, entry, peer, styles);
+    printAddressLines(6, peer, styles);
 
-    printLine(appendInfoLine, "Interfaces in namespace:", entry, styles, level);
+    printLine(appendInfoLine, "Interfaces in namespace:", entry, styles);
     for (const LinkRecord& intf : remoteLinks) {
-        printLine(appendInterfaceLine, intf, styles, level);
-        printAddressLines(8, intf, styles, level);
+        printLine(appendInterfaceLine, intf, styles);
+        printAddressLines(8, intf, styles);
     }
 
     const std::vector<RouteRecord> routes = listed(listIPv4Routes());
     if (routes.empty()) return;
-    printLine(appendInfoLine, "Routes in namespace:", entry, styles, level);
+    printLine(appendInfoLine, "Routes in namespace:", entry, styles);
     printRouteLines(5, routes);
 }
 
@@ -40,7 +39,7 @@ enum class Visit { NotHere, PeerFound };
 // One entry: open, enter, look, close, switch back, in that order.
 Result<Visit> visitNamespace(const std::string& entry, const LinkRecord& hostLink,
                              const NamespaceHandle& origNS, const NamespaceScan& scan,
-                             const ReportStyles& styles, ColorSupport level) {
+                             const ReportStyles& styles) {
     auto scanned = openNamespaceEntry(scan, entry);
     if (!scanned) {
         noteFailure(Query::NamedNamespace, scanned.error());
@@ -63,7 +62,7 @@ Result<Visit> visitNamespace(const std::string& entry, const LinkRecord& hostLin
     if (!peer) {
         noteFailure(Query::NamespaceId, peer.error());
     } else if (*peer) {
-        printFoundBlock(entry, **peer, remoteLinks, styles, level);
+        printFoundBlock(entry, **peer, remoteLinks, styles);
         visit = Visit::PeerFound;
     }
 
@@ -75,15 +74,14 @@ Result<Visit> visitNamespace(const std::string& entry, const LinkRecord& hostLin
 // Every entry in byte order until one holds the peer; whether one did. A scan that cannot
 // start could open no entry, so each would be skipped; completeness decides what that costs.
 Result<bool> scanEntries(const std::vector<std::string>& entries, const LinkRecord& hostLink,
-                         const NamespaceHandle& origNS, const ReportStyles& styles,
-                         ColorSupport level) {
+                         const NamespaceHandle& origNS, const ReportStyles& styles) {
     const auto scan = startNamespaceScan(origNS);
     if (!scan) {
         noteFailure(Query::NamedNamespace, scan.error());
         return false;
     }
     for (const std::string& entry : entries) {
-        auto visit = visitNamespace(entry, hostLink, origNS, *scan, styles, level);
+        auto visit = visitNamespace(entry, hostLink, origNS, *scan, styles);
         if (!visit) return std::unexpected(visit.error());
         if (*visit == Visit::PeerFound) return true;
     }
@@ -93,10 +91,10 @@ Result<bool> scanEntries(const std::vector<std::string>& entries, const LinkReco
 } // namespace
 
 Result<void> searchVethPeer(const LinkRecord& hostLink, const NamespaceHandle& origNS,
-                            const ReportStyles& styles, ColorSupport level) {
+                            const ReportStyles& styles) {
     // The lines without a name after their text.
     auto printInfo = [&](std::string_view text) {
-        printLine(appendInfoLine, text, std::string_view{}, styles, level);
+        printLine(appendInfoLine, text, std::string_view{}, styles);
     };
     printInfo("Veth interface");
     bool peerFound = false;
@@ -104,7 +102,7 @@ Result<void> searchVethPeer(const LinkRecord& hostLink, const NamespaceHandle& o
     // completeness to decide (a missing directory, the usual state of a host, loses none).
     if (auto entries = listNamespaceEntries(namedNamespaceDirectory)) {
         if (!entries->empty()) {
-            auto found = scanEntries(*entries, hostLink, origNS, styles, level);
+            auto found = scanEntries(*entries, hostLink, origNS, styles);
             if (!found) return std::unexpected(found.error());
             peerFound = *found;
         }

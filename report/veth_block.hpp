@@ -3,7 +3,6 @@
 #include "kernel/failure.hpp"
 #include "kernel/namespaces/namespace_handle.hpp"
 #include "kernel/queries/link.hpp"
-#include "term/color_support.hpp"
 #include "term/styles.hpp"
 
 // Prints the veth block of a host veth: which named namespace holds its peer and what that
@@ -11,4 +10,4 @@
 // switch back fails, the search stops at once and returns its failure, since nothing asked
 // afterwards would describe the starting namespace.
 [[nodiscard]] Result<void> searchVethPeer(const LinkRecord& hostLink, const NamespaceHandle& origNS,
-                                          const ReportStyles& styles, ColorSupport level);
+                                          const ReportStyles& styles);

@@ -7,9 +7,9 @@ namespace {
 
 // An information line without its newline.
 void appendInfo(std::string& out, std::string_view text, std::string_view name,
-                const ReportStyles& styles, ColorSupport level) {
+                const ReportStyles& styles) {
     out.append(3, ' ');
-    appendRendered(out, level, styles.infoStyle, text);
+    appendRendered(out, styles.level, styles.infoStyle, text);
     if (!name.empty()) {
         out += ' ';
         appendPrintableName(out, name);
@@ -19,14 +19,14 @@ void appendInfo(std::string& out, std::string_view text, std::string_view name,
 } // namespace
 
 void appendInfoLine(std::string& out, std::string_view text, std::string_view name,
-                    const ReportStyles& styles, ColorSupport level) {
-    appendInfo(out, text, name, styles, level);
+                    const ReportStyles& styles) {
+    appendInfo(out, text, name, styles);
     out += '\n';
 }
 
 void appendPeerLine(std::string& out, std::string_view entry, const LinkRecord& peer,
-                    const ReportStyles& styles, ColorSupport level) {
-    appendInfo(out, "Peer in namespace:", entry, styles, level);
+                    const ReportStyles& styles) {
+    appendInfo(out, "Peer in namespace:", entry, styles);
     out += " as ";
     appendPrintableName(out, peer.name);
     out += '\n';

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -38,10 +37,6 @@ ColorSupport terminalLevel(const ColorEnvironment& env, bool stdoutIsTerminal) {
     return ColorSupport::None;
 }
 
-// Process-wide: standard output has one colour level for the whole run, and every line
-// asks it; determined on first use. The tool runs one thread by design, so nothing guards it.
-std::optional<ColorSupport> level;
-
 std::string_view variable(const char* name) {
     const char* value = std::getenv(name);
     return value == nullptr ? std::string_view{} : std::string_view{value};
@@ -70,9 +65,4 @@ ColorSupport detectColorSupport() {
         .termProgram = variable("TERM_PROGRAM"),
     };
     return chooseColorSupport(env, isatty(STDOUT_FILENO) == 1);
-}
-
-ColorSupport colorSupport() {
-    if (!level) level = detectColorSupport();
-    return *level;
 }

@@ -19,8 +19,6 @@ struct ColorEnvironment {
 // Pure choice of the colour level from the environment and the terminal test.
 [[nodiscard]] ColorSupport chooseColorSupport(const ColorEnvironment& env, bool stdoutIsTerminal);
 
-// Reads the process environment and isatty(1).
+// Reads the process environment and isatty(1). The run asks once, where its first line is
+// made, and hands the level on with the styles (term/styles.hpp).
 [[nodiscard]] ColorSupport detectColorSupport();
-
-// The run's colour level: determined once, on first use, then fixed.
-[[nodiscard]] ColorSupport colorSupport();

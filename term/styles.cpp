@@ -1,7 +1,8 @@
 #include "term/styles.hpp"
 
-ReportStyles buildStyles() {
+ReportStyles buildStyles(ColorSupport level) {
     return ReportStyles{
+        .level = level,
         .headerStyle = TextStyle{.bold = true, .faint = false, .foreground = 63},
         .ipStyle = TextStyle{.bold = false, .faint = false, .foreground = 203},
         .upStyle = TextStyle{.bold = false, .faint = false, .foreground = 42},

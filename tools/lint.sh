@@ -3,15 +3,17 @@
 # every include of the product sources, then clang-tidy-19 with the tree's .clang-tidy over
 # every product source (main.cpp, kernel/, report/, term/), from the compile commands of a
 # release tree configured in build/lint, then tools/unicode-table.sh check: the table of
-# printed names must be the one the Unicode data files give. Any finding fails the run, and
-# every finding is printed. Without the data files (unicode-data) the last is skipped with
-# one line saying so, and fails under CI.
+# printed names must be the one the Unicode data files give, and tools/base-color-table.sh
+# check: the table of base colours must be the one its program gives. Any finding fails the
+# run, and every finding is printed. Without the Unicode data files (unicode-data) that check
+# is skipped with one line saying so, and fails under CI.
 #
-#   tools/lint.sh            all four
+#   tools/lint.sh            all five
 #   tools/lint.sh shell      shellcheck only
 #   tools/lint.sh includes   the include direction only
 #   tools/lint.sh tidy       clang-tidy only
-#   tools/lint.sh unicode    the table only
+#   tools/lint.sh unicode    the table of printed names only
+#   tools/lint.sh colors     the table of base colours only
 set -euo pipefail
 self=$(realpath "$0")
 cd "$(dirname "$self")/.."
@@ -174,6 +176,11 @@ lint_unicode() {
     bash tools/unicode-table.sh check || { echo "lint: the table of printed names is stale" >&2; return 1; }
 }
 
+lint_colors() {
+    bash tools/prerequisites.sh need build || return 1
+    bash tools/base-color-table.sh check || { echo "lint: the table of base colours is stale" >&2; return 1; }
+}
+
 # One source, run by xargs: clang-tidy's output and its status, in the log directory.
 if [[ $what == --tidy-one ]]; then
     logs=$2 file=$3
@@ -188,9 +195,9 @@ if [[ $what == --tidy-one ]]; then
 fi
 
 case $what in
-all | shell | includes | tidy | unicode) ;;
+all | shell | includes | tidy | unicode | colors) ;;
 *)
-    sed -n '2,14s/^# \{0,1\}//p' "$self" >&2
+    sed -n '2,16s/^# \{0,1\}//p' "$self" >&2
     exit 2
     ;;
 esac
@@ -198,5 +205,6 @@ if [[ $what == all || $what == shell ]]; then lint_shell || failed=1; fi
 if [[ $what == all || $what == includes ]]; then lint_includes || failed=1; fi
 if [[ $what == all || $what == tidy ]]; then lint_tidy || failed=1; fi
 if [[ $what == all || $what == unicode ]]; then lint_unicode || failed=1; fi
+if [[ $what == all || $what == colors ]]; then lint_colors || failed=1; fi
 ((failed == 0)) || { echo "lint: FAIL" >&2; exit 1; }
 echo "lint: ok"

@@ -41,16 +41,16 @@ TEST(AddressLine, IndentationAddressTextNewline) {
         {"the indentation is never styled", 6, address(std::nullopt, 0), kBasic16,
          "      \x1b[91m<nil>\x1b[0m\n"},
     };
-    const ReportStyles styles = buildStyles();
     for (const auto& c : cases)
-        EXPECT_EQ(lineText(appendAddressLine, c.indentation, c.record, styles, c.level), c.expected)
+        EXPECT_EQ(lineText(appendAddressLine, c.indentation, c.record, buildStyles(c.level)),
+                  c.expected)
             << c.what;
 }
 
 // The longest address text, in colour, at the deepest indentation.
 TEST(AddressLine, TheLongestLine) {
     const AddressRecord longest = address(IPv4Address{255, 255, 255, 255}, 32);
-    EXPECT_EQ(lineText(appendAddressLine, 8, longest, buildStyles(), kIndexed256),
+    EXPECT_EQ(lineText(appendAddressLine, 8, longest, buildStyles(kIndexed256)),
               "        \x1b[38;5;203m255.255.255.255/32\x1b[0m\n");
 }
 

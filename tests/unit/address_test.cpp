@@ -1,6 +1,6 @@
 #include "fixture_bytes.hpp"
 #include "kernel/queries/address.hpp"
-#include "report/address_lines.hpp"
+#include "record_text.hpp"
 
 #include <cstdint>
 #include <gtest/gtest.h>

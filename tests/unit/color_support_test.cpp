@@ -194,15 +194,4 @@ TEST(DetectColorSupport, ReadsTheProcessEnvironment) {
     }
 }
 
-TEST(ColorSupport, DeterminedOnceThenFixed) {
-    const ColorSupport first = colorSupport();
-    // Pick an environment that would now detect a different level.
-    ScopedVariable ci("CI", nullptr);
-    ScopedVariable cliColor("CLICOLOR", nullptr);
-    ScopedVariable noColor("NO_COLOR", first == None ? nullptr : "1");
-    ScopedVariable force("CLICOLOR_FORCE", first == None ? "1" : nullptr);
-    ASSERT_NE(levelName(detectColorSupport()), levelName(first));
-    EXPECT_EQ(levelName(colorSupport()), levelName(first));
-}
-
 } // namespace

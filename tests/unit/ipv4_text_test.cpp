@@ -1,3 +1,4 @@
+#include "line_text.hpp"
 #include "report/ipv4_text.hpp"
 
 #include <gtest/gtest.h>
@@ -20,22 +21,14 @@ TEST(Ipv4Text, DottedDecimalAndPrefix) {
     };
     for (const auto& c : cases) {
         const std::string prefix = c.dotted + "/" + std::to_string(c.prefixLength);
-        char text[prefixTextMax + 1];
-        EXPECT_EQ(std::string(text, writeDottedDecimal(text, c.address)), c.dotted);
-        EXPECT_EQ(std::string(text, writePrefixText(text, c.address, c.prefixLength)), prefix);
-        EXPECT_EQ(dottedDecimal(c.address), c.dotted);
-        EXPECT_EQ(prefixText(c.address, c.prefixLength), prefix);
+        EXPECT_EQ(lineText(appendDottedDecimal, c.address), c.dotted);
+        EXPECT_EQ(lineText(appendPrefixText, c.address, c.prefixLength), prefix);
+        // Appended after what the line holds.
         std::string line = "at ";
         appendPrefixText(line, c.address, c.prefixLength);
         appendDottedDecimal(line, c.address);
         EXPECT_EQ(line, "at " + prefix + c.dotted);
     }
-}
-
-// The longest texts fill the room that lines leave for them exactly.
-TEST(Ipv4Text, TheLongestTextsFillTheirRoom) {
-    EXPECT_EQ(dottedDecimal({255, 255, 255, 255}).size(), dottedDecimalMax);
-    EXPECT_EQ(prefixText({255, 255, 255, 255}, 4294967295U).size(), prefixTextMax);
 }
 
 } // namespace

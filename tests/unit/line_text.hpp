@@ -1,7 +1,7 @@
 #pragma once
 
 // What a line function of the report appends to an empty string, for the line tables.
-#include "term/color_support.hpp"
+#include "term/styles.hpp"
 
 #include <cstdio>
 #include <string>

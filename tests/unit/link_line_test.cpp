@@ -52,9 +52,8 @@ TEST(LinkLine, NameHardwareAddressMtuState) {
         {"an escaped name in colour", link("a\\b", {}, 1, IFF_UP), kIndexed256,
          "\x1b[1;38;5;63ma\\x5cb\x1b[0m \x1b[2m \x1b[0m\x1b[2m 1\x1b[0m \x1b[38;5;42mUP\x1b[0m\n"},
     };
-    const ReportStyles styles = buildStyles();
     for (const LineCase& c : cases)
-        EXPECT_EQ(lineText(appendLinkLine, c.link, styles, c.level), c.expected) << c.what;
+        EXPECT_EQ(lineText(appendLinkLine, c.link, buildStyles(c.level)), c.expected) << c.what;
 }
 
 TEST(InterfaceLine, FiveSpacesNameState) {
@@ -67,15 +66,15 @@ TEST(InterfaceLine, FiveSpacesNameState) {
         {"16 colours", link("lo", {}, 65536, 0), kBasic16,
          "     \x1b[1;94mlo\x1b[0m \x1b[91mDOWN\x1b[0m\n"},
     };
-    const ReportStyles styles = buildStyles();
     for (const LineCase& c : cases)
-        EXPECT_EQ(lineText(appendInterfaceLine, c.link, styles, c.level), c.expected) << c.what;
+        EXPECT_EQ(lineText(appendInterfaceLine, c.link, buildStyles(c.level)), c.expected)
+            << c.what;
 }
 
 // A line is appended: what the buffer held stays in front of it.
 TEST(LinkLine, AppendsToWhatIsThere) {
     std::string out = "before\n";
-    appendLinkLine(out, link("lo", {}, 65536, IFF_UP), buildStyles(), kNone);
+    appendLinkLine(out, link("lo", {}, 65536, IFF_UP), buildStyles(kNone));
     EXPECT_EQ(out, "before\nlo   65536 UP\n");
 }
 
@@ -88,10 +87,10 @@ TEST(LinkLine, TheLongestLine) {
         address += ":ab";
     const LinkRecord record =
         link(name, std::vector<std::uint8_t>(32, 0xab), 4294967295U, IFF_BROADCAST);
-    EXPECT_EQ(lineText(appendLinkLine, record, buildStyles(), kIndexed256),
+    EXPECT_EQ(lineText(appendLinkLine, record, buildStyles(kIndexed256)),
               "\x1b[1;38;5;63m" + printedName + "\x1b[0m \x1b[2m " + address +
                   "\x1b[0m\x1b[2m 4294967295\x1b[0m \x1b[38;5;196mDOWN\x1b[0m\n");
-    EXPECT_EQ(lineText(appendInterfaceLine, record, buildStyles(), kIndexed256),
+    EXPECT_EQ(lineText(appendInterfaceLine, record, buildStyles(kIndexed256)),
               "     \x1b[1;38;5;63m" + printedName + "\x1b[0m \x1b[38;5;196mDOWN\x1b[0m\n");
 }
 

@@ -1,6 +1,6 @@
 #include "fixture_bytes.hpp"
 #include "kernel/queries/route.hpp"
-#include "report/ipv4_text.hpp"
+#include "record_text.hpp"
 
 #include <cstdint>
 #include <gtest/gtest.h>

@@ -37,9 +37,9 @@ TEST(InfoLine, ThreeSpacesTextAndName) {
          kBasic16,
          "   \x1b[94mPeer not found \xe2\x80\x94 may be deleted or hidden\x1b[0m\n"},
     };
-    const ReportStyles styles = buildStyles();
     for (const auto& c : cases)
-        EXPECT_EQ(lineText(appendInfoLine, c.text, c.name, styles, c.level), c.expected) << c.what;
+        EXPECT_EQ(lineText(appendInfoLine, c.text, c.name, buildStyles(c.level)), c.expected)
+            << c.what;
 }
 
 TEST(PeerLine, EntryAsPeer) {
@@ -60,11 +60,11 @@ TEST(PeerLine, EntryAsPeer) {
         {"16 colours", "blue", "veth1", kBasic16,
          "   \x1b[94mPeer in namespace:\x1b[0m blue as veth1\n"},
     };
-    const ReportStyles styles = buildStyles();
     for (const auto& c : cases) {
         LinkRecord peer;
         peer.name = c.peer;
-        EXPECT_EQ(lineText(appendPeerLine, c.entry, peer, styles, c.level), c.expected) << c.what;
+        EXPECT_EQ(lineText(appendPeerLine, c.entry, peer, buildStyles(c.level)), c.expected)
+            << c.what;
     }
 }
 

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The table of term/base_color.cpp, between the two marker lines in that source: for each of the
+# 256 palette entries, the nearest of the 16 base colours by HSLuv distance, the lowest index
+# among equals. Made by tools/base-color-table.cpp, built here with the C++ compiler, which
+# checks its sums against reference values before it prints.
+#
+#   tools/base-color-table.sh check   fail unless the source holds the table the program gives
+#   tools/base-color-table.sh write   put that table into the source
+#   tools/base-color-table.sh print   print it
+set -euo pipefail
+self=$(realpath "$0")
+cd "$(dirname "$self")/.."
+
+command=${1:-}
+source=term/base_color.cpp
+begin='// Begin of the table made by tools/base-color-table.sh; not to be edited by hand.'
+end='// End of the table made by tools/base-color-table.sh.'
+
+case $command in
+check | write | print) ;;
+*)
+    sed -n '2,10s/^# \{0,1\}//p' "$self" >&2
+    exit 2
+    ;;
+esac
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/base-color-table.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+"${CXX:-c++}" -std=c++20 -O1 -Wall -Wextra -Wpedantic -Werror -o "$work/table" tools/base-color-table.cpp ||
+    { echo "base-color-table: tools/base-color-table.cpp does not build" >&2; exit 1; }
+"$work/table" >"$work/made" ||
+    { echo "base-color-table: the program's sums are off; no table made" >&2; exit 1; }
+
+# The source with its table replaced by the one in file $1.
+with_table() {
+    awk -v begin="$begin" -v end="$end" -v table="$1" '
+    $0 == begin { print; while ((getline row < table) > 0) print row; skipping = 1; found++; next }
+    $0 == end { skipping = 0; print; next }
+    !skipping { print }
+    END { if (found != 1 || skipping) exit 1 }' "$source"
+}
+
+case $command in
+print) cat "$work/made" ;;
+write | check)
+    with_table "$work/made" >"$work/source.cpp" ||
+        { echo "base-color-table: $source lacks the marker lines of its table" >&2; exit 1; }
+    if [[ $command == write ]]; then
+        cat "$work/source.cpp" >"$source"
+    elif ! cmp -s "$work/source.cpp" "$source"; then
+        diff "$source" "$work/source.cpp" >&2 || true
+        echo "base-color-table: the table in $source is not the one tools/base-color-table.cpp" \
+            "gives; rerun tools/base-color-table.sh write" >&2
+        exit 1
+    else
+        echo "base-color-table: $source holds the table tools/base-color-table.cpp gives"
+    fi
+    ;;
+esac
