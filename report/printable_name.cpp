@@ -505,13 +505,3 @@ void appendPrintableName(std::string& out, std::string_view name) {
         i += length;
     }
 }
-
-std::string printableName(std::string_view name) {
-    std::string out;
-    appendPrintableName(out, name);
-    return out;
-}
-
-char* writePrintableName(char* at, std::string_view name) {
-    return std::ranges::copy(printableName(name), at).out;
-}

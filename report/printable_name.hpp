@@ -30,15 +30,5 @@
 //   escaped: the syllables are one class here;
 // - the backslash itself, so that a printed \x always stands for an escape.
 // A mark after a character printed as it is prints as it is too. The table of those code points
-// is in printable_name.cpp, made by tools/unicode-table.sh.
-[[nodiscard]] std::string printableName(std::string_view name);
-
-// The same text appended to a line being built.
+// is in printable_name.cpp, made by tools/unicode-table.sh. Appended to a line being built.
 void appendPrintableName(std::string& out, std::string_view name);
-
-// The same text written at `at`, for the lines still written in place into room counted with
-// printableNameMax; returns the end. A byte of the name prints as at most four, "\xHH".
-[[nodiscard]] constexpr std::size_t printableNameMax(std::size_t nameSize) {
-    return 4 * nameSize;
-}
-[[nodiscard]] char* writePrintableName(char* at, std::string_view name);

@@ -19,6 +19,13 @@
 
 namespace {
 
+// What a name prints as, alone on a line.
+std::string printableName(std::string_view name) {
+    std::string out;
+    appendPrintableName(out, name);
+    return out;
+}
+
 using namespace std::string_literals;
 
 // {name as the kernel or the directory hands it over, what is printed}
@@ -457,23 +464,6 @@ TEST(PrintableName, PrintsAHangulVowelOrTrailingConsonantOnlyWhereItJoins) {
 TEST(PrintableName, EscapesWhatCouldMisleadTheReaderAndNothingElse) {
     for (const auto& [name, printed] : kPrinted)
         EXPECT_EQ(printableName(name), printed) << testing::PrintToString(name);
-}
-
-// Written in place, a name takes no more than the room a line leaves for it, which a name of
-// nothing but escapes fills. The room is allocated to the byte, so that the sanitizer sees a
-// write past it.
-TEST(PrintableName, WrittenInPlaceWithinFourBytesForEachByte) {
-    std::vector<std::pair<std::string, std::string>> cases(std::begin(kPrinted),
-                                                           std::end(kPrinted));
-    cases.insert(cases.end(), std::begin(kMarks), std::end(kMarks));
-    cases.insert(cases.end(), std::begin(kHangul), std::end(kHangul));
-    cases.emplace_back("\x01\\\xff\x7f", "\\x01\\x5c\\xff\\x7f");
-    for (const auto& [name, printed] : cases) {
-        const auto room = std::make_unique<char[]>(printableNameMax(name.size()));
-        char* const end = writePrintableName(room.get(), name);
-        EXPECT_EQ(std::string(room.get(), end), printed) << testing::PrintToString(name);
-    }
-    EXPECT_EQ(printableName("\x01\\\xff\x7f").size(), printableNameMax(4));
 }
 
 // The check of the whole table: every range that tools/unicode-table.sh makes from the Unicode
