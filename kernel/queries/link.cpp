@@ -20,7 +20,10 @@ Request linkRequest(std::uint16_t flags, std::int32_t index) {
     header.ifi_family = AF_UNSPEC;
     header.ifi_index = index;
     Request request = makeRequest(RTM_GETLINK, flags, header);
-    appendAttribute(request, IFLA_EXT_MASK, std::uint32_t{RTEXT_FILTER_VF});
+    // Without the statistics (summed over every CPU for every message), which no line shows:
+    // the kernel builds and copies far less. A kernel that lacks the bit ignores it.
+    appendAttribute(request, IFLA_EXT_MASK,
+                    std::uint32_t{RTEXT_FILTER_VF | RTEXT_FILTER_SKIP_STATS});
     return request;
 }
 
