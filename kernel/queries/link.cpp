@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <linux/if_link.h>
 #include <linux/netdevice.h>
 #include <linux/rtnetlink.h>
@@ -46,6 +47,15 @@ constexpr AttributeRule linkRules[] = {
 constexpr AttributeRule linkInfoRules[] = {
     rule::string(IFLA_INFO_KIND),
 };
+
+// A device lookup keeps nothing from inside IFLA_LINKINFO and so does not parse it: the bounds
+// there, which the nested rule checks, must be all that these rules ask of it.
+static_assert(std::ranges::all_of(linkInfoRules,
+                                  [](const AttributeRule& rule) {
+                                      return rule.least == 0 && !rule.nested &&
+                                             rule.most == std::numeric_limits<std::uint16_t>::max();
+                                  }),
+              "a rule inside IFLA_LINKINFO that the device lookup would not check");
 
 // False for more bytes than the record holds; all zeros (the loopback device's) is no address.
 bool keepHardwareAddress(Bytes value, HardwareAddress& address) {
