@@ -131,7 +131,7 @@ Buffer linkBody(std::int32_t index) {
     header.ifi_family = AF_UNSPEC;
     header.ifi_index = index;
     put(body, header);
-    putAttribute(body, IFLA_EXT_MASK, RTEXT_FILTER_VF);
+    putAttribute(body, IFLA_EXT_MASK, RTEXT_FILTER_VF | RTEXT_FILTER_SKIP_STATS);
     return body;
 }
 

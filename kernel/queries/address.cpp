@@ -2,11 +2,11 @@
 
 #include "kernel/allocation_guard.hpp"
 #include "kernel/netlink/attempts.hpp"
-#include "kernel/netlink/attribute_values.hpp"
 #include "kernel/netlink/attributes.hpp"
 #include "kernel/netlink/exchange.hpp"
 #include "kernel/queries/address_answer.hpp"
 
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -18,6 +18,16 @@
 #include <utility>
 
 namespace {
+
+// The attributes an IPv4 address record is read from.
+constexpr AttributeRule ipv4AddressRules[] = {
+    rule::ipv4(IFA_ADDRESS),
+    rule::ipv4(IFA_LOCAL),
+};
+
+// Only IPv4 records are shown; other families' values need not be four bytes, so none is
+// read, though their list is checked all the same.
+constexpr std::array<AttributeRule, 0> otherFamilyRules{};
 
 //  +------------+---------------+-----------+-----------+------------+
 //  | ifa_family | ifa_prefixlen | ifa_flags | ifa_scope | ifa_index  |
@@ -34,33 +44,18 @@ bool decodeAddressInto(Bytes payload, AddressRecord& record) {
     record.linkIndex = header.ifa_index;
     record.family = header.ifa_family;
 
-    // Each address as its four bytes and whether it came, in two variables of their own rather
-    // than one chosen by reference, so that the walk keeps them in registers.
-    std::uint32_t address = 0;
-    std::uint32_t local = 0;
-    bool hasAddress = false;
-    bool hasLocal = false;
-    // Only IPv4 records are shown; other families' values need not be four bytes.
-    const bool inet = record.family == AF_INET;
-    const bool walked = walkAttributes(
-        payload.subspan(NLMSG_ALIGN(sizeof(ifaddrmsg))), [&](const Attribute& attribute) {
-            if (!inet) return true;
-            if (attribute.type == IFA_ADDRESS)
-                return hasAddress = copyIPv4(attribute.value, address);
-            if (attribute.type == IFA_LOCAL) return hasLocal = copyIPv4(attribute.value, local);
-            return true;
-        });
-    if (!walked) return false;
-
-    IPv4Address shown{};
-    if (hasLocal && !(hasAddress && local == address)) {
+    const Bytes list = payload.subspan(NLMSG_ALIGN(sizeof header));
+    if (record.family != AF_INET) return parseAttributes<otherFamilyRules>(list).has_value();
+    const auto attributes = parseAttributes<ipv4AddressRules>(list);
+    if (!attributes) return false;
+    const std::optional<IPv4Address> address = attributes->ipv4(IFA_ADDRESS);
+    const std::optional<IPv4Address> local = attributes->ipv4(IFA_LOCAL);
+    if (local && local != address) {
         // Point to point: IFA_ADDRESS is the peer; show our own side as a host address.
-        std::memcpy(shown.data(), &local, sizeof local);
-        record.address = shown;
+        record.address = local;
         record.prefixLength = 32;
-    } else if (hasAddress && header.ifa_prefixlen <= 32) {
-        std::memcpy(shown.data(), &address, sizeof address);
-        record.address = shown;
+    } else if (address && header.ifa_prefixlen <= 32) {
+        record.address = address;
         record.prefixLength = header.ifa_prefixlen;
     }
     return true;

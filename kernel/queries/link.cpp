@@ -1,15 +1,15 @@
 #include "kernel/queries/link.hpp"
 
-#include "kernel/netlink/attribute_values.hpp"
 #include "kernel/netlink/attributes.hpp"
 #include "kernel/queries/query.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
+#include <limits>
 #include <linux/if_link.h>
 #include <linux/netdevice.h>
 #include <linux/rtnetlink.h>
+#include <span>
 #include <sys/socket.h>
 
 static_assert(HardwareAddress::capacity == MAX_ADDR_LEN);
@@ -21,7 +21,10 @@ Request linkRequest(std::uint16_t flags, std::int32_t index) {
     header.ifi_family = AF_UNSPEC;
     header.ifi_index = index;
     Request request = makeRequest(RTM_GETLINK, flags, header);
-    appendAttribute(request, IFLA_EXT_MASK, std::uint32_t{RTEXT_FILTER_VF});
+    // Without the statistics (summed over every CPU for every message), which no line shows:
+    // the kernel builds and copies far less. A kernel that lacks the bit ignores it.
+    appendAttribute(request, IFLA_EXT_MASK,
+                    std::uint32_t{RTEXT_FILTER_VF | RTEXT_FILTER_SKIP_STATS});
     return request;
 }
 
@@ -30,35 +33,38 @@ Request linkRequest(std::uint16_t flags, std::int32_t index) {
 // message fails the same whichever is kept.
 enum class Keep { Every, Name };
 
-// Flattened: the nested walk runs once a link message, and as a call of its own it cost its
-// frame and canary more than the walk of its two or three attributes.
-[[gnu::flatten]] bool readLinkInfo(Bytes nested, std::optional<std::string>* kind) {
-    return walkAttributes(nested, [kind](const Attribute& attribute) {
-        if (kind != nullptr && attribute.type == IFLA_INFO_KIND)
-            *kind = readTerminatedString(attribute.value);
-        return true;
-    });
-}
+// The attributes a link record is read from; every other type is skipped.
+constexpr AttributeRule linkRules[] = {
+    rule::string(IFLA_IFNAME),
+    rule::number<std::uint32_t>(IFLA_MTU),
+    rule::upTo(IFLA_ADDRESS, HardwareAddress::capacity),
+    rule::number<std::uint32_t>(IFLA_LINK),
+    rule::number<std::int32_t>(IFLA_LINK_NETNSID),
+    rule::nested(IFLA_LINKINFO),
+};
 
-bool readHardwareAddress(Bytes value, HardwareAddress& address) {
-    if (value.size() > HardwareAddress::capacity) return false;
+// Inside IFLA_LINKINFO.
+constexpr AttributeRule linkInfoRules[] = {
+    rule::string(IFLA_INFO_KIND),
+};
+
+// A device lookup keeps nothing from inside IFLA_LINKINFO and so does not parse it: the bounds
+// there, which the nested rule checks, must be all that these rules ask of it.
+static_assert(std::ranges::all_of(linkInfoRules,
+                                  [](const AttributeRule& rule) {
+                                      return rule.least == 0 && !rule.nested &&
+                                             rule.most == std::numeric_limits<std::uint16_t>::max();
+                                  }),
+              "a rule inside IFLA_LINKINFO that the device lookup would not check");
+
+// False for more bytes than the record holds; all zeros (the loopback device's) is no address.
+bool keepHardwareAddress(Bytes value, HardwareAddress& address) {
     const std::span<const std::uint8_t> octets(reinterpret_cast<const std::uint8_t*>(value.data()),
                                                value.size());
-    // All zeros (the loopback device's) is no address.
     if (std::all_of(octets.begin(), octets.end(), [](std::uint8_t b) { return b == 0; }))
         return true;
     return address.assign(octets);
 }
-
-// The attribute types a link record is read from: most of a link message's forty-odd
-// attributes are none of them, and one look in this table passes them over.
-constexpr auto readTypes = [] {
-    std::array<bool, IFLA_LINK_NETNSID + 1> read{};
-    for (const int type :
-         {IFLA_IFNAME, IFLA_MTU, IFLA_ADDRESS, IFLA_LINK, IFLA_LINK_NETNSID, IFLA_LINKINFO})
-        read[type] = true;
-    return read;
-}();
 
 //  +------------+--------+---------+-----------+-----------+------------------+
 //  | ifi_family | pad    | ifi_type| ifi_index | ifi_flags | ifi_change       |
@@ -73,33 +79,23 @@ template <Keep keep> bool decodeLinkInto(Bytes payload, LinkRecord& link) {
     link.index = header.ifi_index;
     link.flags = header.ifi_flags;
 
-    return walkAttributes(
-        payload.subspan(NLMSG_ALIGN(sizeof(ifinfomsg))), [&link](const Attribute& attribute) {
-            if (attribute.type > IFLA_LINK_NETNSID || !readTypes[attribute.type]) return true;
-            switch (attribute.type) {
-            case IFLA_IFNAME:
-                link.name = readTerminatedString(attribute.value);
-                return true;
-            case IFLA_MTU:
-                return readNumber(attribute.value, link.mtu);
-            case IFLA_ADDRESS:
-                if constexpr (keep == Keep::Name)
-                    return attribute.value.size() <= HardwareAddress::capacity;
-                return readHardwareAddress(attribute.value, link.hardwareAddress);
-            case IFLA_LINK:
-                return readNumber(attribute.value, link.parentIndex);
-            case IFLA_LINK_NETNSID: {
-                std::int32_t id = 0;
-                if (!readNumber(attribute.value, id)) return false;
-                link.parentNamespaceId = id;
-                return true;
-            }
-            case IFLA_LINKINFO:
-                return readLinkInfo(attribute.value, keep == Keep::Every ? &link.kind : nullptr);
-            default:
-                return true;
-            }
-        });
+    const auto attributes = parseAttributes<linkRules>(payload.subspan(NLMSG_ALIGN(sizeof header)));
+    if (!attributes) return false;
+    if (const auto name = attributes->string(IFLA_IFNAME)) link.name = *name;
+    if (const auto mtu = attributes->number<std::uint32_t>(IFLA_MTU)) link.mtu = *mtu;
+    if (const auto parent = attributes->number<std::uint32_t>(IFLA_LINK))
+        link.parentIndex = *parent;
+    link.parentNamespaceId = attributes->number<std::int32_t>(IFLA_LINK_NETNSID);
+    if constexpr (keep == Keep::Every) {
+        if (const auto address = attributes->value(IFLA_ADDRESS))
+            if (!keepHardwareAddress(*address, link.hardwareAddress)) return false;
+        if (const auto linkInfo = attributes->value(IFLA_LINKINFO)) {
+            const auto info = parseAttributes<linkInfoRules>(*linkInfo);
+            if (!info) return false;
+            if (const auto kind = info->string(IFLA_INFO_KIND)) link.kind = *kind;
+        }
+    }
+    return true;
 }
 
 } // namespace

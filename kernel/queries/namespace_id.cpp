@@ -1,7 +1,6 @@
 #include "kernel/queries/namespace_id.hpp"
 
 #include "kernel/allocation_guard.hpp"
-#include "kernel/netlink/attribute_values.hpp"
 #include "kernel/netlink/attributes.hpp"
 #include "kernel/netlink/exchange.hpp"
 
@@ -33,22 +32,26 @@ Result<std::optional<std::int32_t>> namespaceIdFromReply(const Result<PayloadLis
     return *id;
 }
 
+namespace {
+
+// The one attribute an answer is read from.
+constexpr AttributeRule namespaceIdRules[] = {
+    rule::number<std::int32_t>(NETNSA_NSID),
+};
+
+} // namespace
+
 //  +--------------+-----+   then attributes: NETNSA_NSID (signed 32 bits), ...
 //  | rtgen_family | pad |
 //  | 8 bits       | 24  |
 //  +--------------+-----+
 Result<std::int32_t> decodeNamespaceId(Bytes payload) {
     if (payload.size() < NLMSG_ALIGN(sizeof(rtgenmsg))) return malformed();
-    std::optional<std::int32_t> id;
-    auto walked = forEachAttribute(payload.subspan(NLMSG_ALIGN(sizeof(rtgenmsg))),
-                                   [&](const Attribute& attribute) {
-                                       if (attribute.type != NETNSA_NSID) return true;
-                                       std::int32_t value = 0;
-                                       if (!readNumber(attribute.value, value)) return false;
-                                       id = value;
-                                       return true;
-                                   });
-    if (!walked) return std::unexpected(walked.error());
+    const auto attributes =
+        parseAttributes<namespaceIdRules>(payload.subspan(NLMSG_ALIGN(sizeof(rtgenmsg))));
+    if (!attributes) return malformed();
+    // An answer without the id answers nothing.
+    const auto id = attributes->number<std::int32_t>(NETNSA_NSID);
     if (!id) return malformed();
     return *id;
 }

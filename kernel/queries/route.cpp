@@ -1,6 +1,5 @@
 #include "kernel/queries/route.hpp"
 
-#include "kernel/netlink/attribute_values.hpp"
 #include "kernel/netlink/attributes.hpp"
 #include "kernel/queries/query.hpp"
 
@@ -26,36 +25,24 @@ bool isMainTableIPv4(const rtmsg& header) {
     return malformed();
 }
 
+// The attributes a route record is read from.
+constexpr AttributeRule routeRules[] = {
+    rule::ipv4(RTA_DST),
+    rule::ipv4(RTA_GATEWAY),
+    rule::number<std::uint32_t>(RTA_OIF),
+};
+
 // Decodes the attributes after a route's header into `route`; false when one is malformed,
-// which for a route has one text, "invalid argument". The walk visits every attribute of
-// every route of the dump, so a value of the wrong size is only noted, and fails the route
-// after the walk.
-bool decodeRouteInto(const rtmsg& header, Bytes attributes, RouteRecord& route) {
+// which for a route has one text, "invalid argument".
+bool decodeRouteInto(const rtmsg& header, Bytes list, RouteRecord& route) {
     route.prefixLength = header.rtm_dst_len;
-    bool badSize = false;
-    auto walked = forEachAttribute(attributes, [&](const Attribute& attribute) {
-        switch (attribute.type) {
-        case RTA_DST:
-            if (auto address = copyIPv4(attribute.value))
-                route.destination = *address;
-            else
-                badSize = true;
-            return;
-        case RTA_GATEWAY:
-            route.gateway = copyIPv4(attribute.value);
-            if (!route.gateway) badSize = true;
-            return;
-        case RTA_OIF:
-            if (auto index = readValue<std::uint32_t>(attribute.value))
-                route.outputLinkIndex = *index;
-            else
-                badSize = true;
-            return;
-        default:
-            return;
-        }
-    });
-    return walked && !badSize;
+    const auto attributes = parseAttributes<routeRules>(list);
+    if (!attributes) return false;
+    if (const auto destination = attributes->ipv4(RTA_DST)) route.destination = *destination;
+    route.gateway = attributes->ipv4(RTA_GATEWAY);
+    if (const auto index = attributes->number<std::uint32_t>(RTA_OIF))
+        route.outputLinkIndex = *index;
+    return true;
 }
 
 } // namespace

@@ -155,6 +155,23 @@ TEST(DecodeLink, AbsentAttributesLeaveTheDefaults) {
          std::nullopt,
          0,
          3},
+        // A number is read from the front of a longer value, as the kernel's readers do.
+        {"IFLA_MTU of eight bytes",
+         attr(IFLA_MTU, bytes({0xdc, 0x05, 0, 0, 1, 2, 3, 4})),
+         "",
+         1500,
+         {},
+         std::nullopt,
+         0,
+         std::nullopt},
+        {"IFLA_LINK_NETNSID of -1 read as signed",
+         attr(IFLA_LINK_NETNSID, u32(0xffffffff)),
+         "",
+         0,
+         {},
+         std::nullopt,
+         0,
+         -1},
         {"unknown attribute type skipped",
          attr(999, bytes({1, 2, 3})),
          "",
@@ -175,6 +192,19 @@ TEST(DecodeLink, AbsentAttributesLeaveTheDefaults) {
         EXPECT_EQ(link->kind, c.kind) << c.what;
         EXPECT_EQ(link->parentIndex, c.parentIndex) << c.what;
         EXPECT_EQ(link->parentNamespaceId, c.parentNamespaceId) << c.what;
+        // A route's device lookup reads the same message, less what no route line shows.
+        PayloadList lookup;
+        const ByteVector payload = concat({ifinfo(4, 0), c.attributes});
+        lookup.append(view(payload));
+        auto device = decodeLinkLookup(lookup);
+        ASSERT_TRUE(device) << "lookup: " << c.what << ": " << device.error().text;
+        EXPECT_EQ(device->index, 4) << "lookup: " << c.what;
+        EXPECT_EQ(device->name, c.name) << "lookup: " << c.what;
+        EXPECT_EQ(device->mtu, c.mtu) << "lookup: " << c.what;
+        EXPECT_TRUE(device->hardwareAddress.empty()) << "lookup: " << c.what;
+        EXPECT_EQ(device->kind, std::nullopt) << "lookup: " << c.what;
+        EXPECT_EQ(device->parentIndex, c.parentIndex) << "lookup: " << c.what;
+        EXPECT_EQ(device->parentNamespaceId, c.parentNamespaceId) << "lookup: " << c.what;
     }
 }
 
@@ -197,12 +227,6 @@ TEST(HardwareAddress, HoldsUpToThirtyTwoBytes) {
     EXPECT_EQ(address, longest);
     EXPECT_FALSE(address.assign(std::vector<std::uint8_t>(33, 0xcd)));
     EXPECT_EQ(address, longest);
-}
-
-TEST(DecodeLink, NegativeNamespaceIdReadAsSigned) {
-    auto link = decodeLink(view(concat({ifinfo(4, 0), attr(IFLA_LINK_NETNSID, u32(0xffffffff))})));
-    ASSERT_TRUE(link) << link.error().text;
-    EXPECT_EQ(link->parentNamespaceId, std::optional<std::int32_t>(-1));
 }
 
 TEST(DecodeLink, MalformedPayloadsAreInvalidArgument) {

@@ -30,10 +30,11 @@ ByteVector encoded(const Request& request, std::uint32_t sequence, bool filtered
 
 TEST(EncodeRequest, LinkDump) {
     SKIP_UNLESS_LITTLE_ENDIAN();
-    // What `ip link show` sends first: a dump of every link with the VF filter.
+    // A dump of every link with the VF filter, without statistics.
     ifinfomsg header{};
     Request request = makeRequest(RTM_GETLINK, NLM_F_REQUEST | NLM_F_DUMP, header);
-    appendAttribute(request, IFLA_EXT_MASK, std::uint32_t{RTEXT_FILTER_VF});
+    appendAttribute(request, IFLA_EXT_MASK,
+                    std::uint32_t{RTEXT_FILTER_VF | RTEXT_FILTER_SKIP_STATS});
     const ByteVector expected = bytes({
         0x28, 0x00, 0x00, 0x00, // nlmsg_len 40
         0x12, 0x00,             // RTM_GETLINK
@@ -45,7 +46,7 @@ TEST(EncodeRequest, LinkDump) {
         0x00, 0x00, 0x00, 0x00, // flags
         0x00, 0x00, 0x00, 0x00, // change
         0x08, 0x00, 0x1d, 0x00, // nla_len 8, IFLA_EXT_MASK
-        0x01, 0x00, 0x00, 0x00, // RTEXT_FILTER_VF
+        0x09, 0x00, 0x00, 0x00, // RTEXT_FILTER_VF | RTEXT_FILTER_SKIP_STATS
     });
     EXPECT_EQ(encoded(request, 1), expected);
 }
@@ -55,13 +56,14 @@ TEST(EncodeRequest, LinkLookupByIndex) {
     ifinfomsg header{};
     header.ifi_index = 7;
     Request request = makeRequest(RTM_GETLINK, NLM_F_REQUEST | NLM_F_ACK, header);
-    appendAttribute(request, IFLA_EXT_MASK, std::uint32_t{RTEXT_FILTER_VF});
+    appendAttribute(request, IFLA_EXT_MASK,
+                    std::uint32_t{RTEXT_FILTER_VF | RTEXT_FILTER_SKIP_STATS});
     const ByteVector expected = bytes({
         0x28, 0x00, 0x00, 0x00, 0x12, 0x00, 0x05, 0x00, // len 40, RTM_GETLINK, REQUEST | ACK
         0x04, 0x03, 0x02, 0x01, 0x00, 0x00, 0x00, 0x00, // sequence 0x01020304, port id 0
         0x00, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, // index 7
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, //
-        0x08, 0x00, 0x1d, 0x00, 0x01, 0x00, 0x00, 0x00, // IFLA_EXT_MASK = RTEXT_FILTER_VF
+        0x08, 0x00, 0x1d, 0x00, 0x09, 0x00, 0x00, 0x00, // IFLA_EXT_MASK = VF | SKIP_STATS
     });
     EXPECT_EQ(encoded(request, 0x01020304), expected);
 }

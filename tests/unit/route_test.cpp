@@ -135,6 +135,10 @@ TEST(DecodeRoute, Fields) {
         // Destination kept as sent, not masked by its length.
         {"unmasked destination", concat({rtm(mainTable(8)), attr(RTA_DST, ipv4(10, 1, 2, 3))}),
          "10.1.2.3/8", std::nullopt, 0},
+        // A number is read from the front of a longer value, as the kernel's readers do.
+        {"RTA_OIF of eight bytes",
+         concat({rtm(mainTable(0)), attr(RTA_OIF, bytes({6, 0, 0, 0, 1, 2, 3, 4}))}), "0.0.0.0/0",
+         std::nullopt, 6},
         {"unknown attribute skipped",
          concat({rtm(mainTable(0)), attr(999, bytes({1})), attr(RTA_OIF, u32(5))}), "0.0.0.0/0",
          std::nullopt, 5},
