@@ -28,51 +28,31 @@ int waitUntilWritable(int fd) {
     return 0;
 }
 
-// The rest of writeWhole after a first write that did not take every byte, `written` being
-// what it returned. Out of line: a terminal, a file or a pipe with room takes all at once.
-[[gnu::noinline]] int writeRest(int fd, std::string_view bytes, ssize_t written) noexcept {
-    for (;;) {
-        if (written > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-            if (bytes.empty()) return 0;
-        } else if (written < 0 && errno == EINTR) {
-            // tried again below
-        } else if (written == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (const int error = waitUntilWritable(fd); error != 0) return error;
-        } else {
-            return errno;
-        }
-        written = ::write(fd, bytes.data(), bytes.size());
-    }
-}
-
 // Writes every byte of `bytes` to `fd`: a descriptor that would block is waited on (whoever
 // started the tool made it non-blocking, and its reader is slower than the tool), a short
 // write goes on from where it stopped, an interrupted one is tried again. Zero once all is
 // written, else the error number that ended it. A broken pipe never returns here: SIGPIPE
 // has ended the process.
 int writeWhole(int fd, std::string_view bytes) noexcept {
-    if (bytes.empty()) return 0;
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written == static_cast<ssize_t>(bytes.size())) [[likely]]
-        return 0;
-    return writeRest(fd, bytes, written);
-}
-
-// Appends when what is pending has to grow; out of line, as it has room nearly always.
-[[gnu::noinline]] void appendGrowing(std::string_view piece) {
-    pending.append(piece);
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        } else if (written < 0 && errno == EINTR) {
+            // tried again
+        } else if (written == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (const int error = waitUntilWritable(fd); error != 0) return error;
+        } else {
+            return errno;
+        }
+    }
+    return 0;
 }
 
 } // namespace
 
 void print(std::string_view piece) {
-    if (failed) return;
-    // The test is the one append makes itself, so that the compiler drops its growing path
-    // here and the common case is a copy.
-    if (piece.size() + pending.size() > pending.capacity()) [[unlikely]]
-        return appendGrowing(piece);
-    pending.append(piece);
+    if (!failed) pending.append(piece);
 }
 
 std::string* pendingOutput() {

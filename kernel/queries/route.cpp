@@ -21,10 +21,6 @@ bool isMainTableIPv4(const rtmsg& header) {
            header.rtm_table == RT_TABLE_MAIN;
 }
 
-[[gnu::cold, gnu::noinline]] std::unexpected<Failure> malformedRoute() {
-    return malformed();
-}
-
 // The attributes a route record is read from.
 constexpr AttributeRule routeRules[] = {
     rule::ipv4(RTA_DST),
@@ -56,7 +52,7 @@ Result<RouteRecord> decodeRoute(Bytes payload) {
     auto header = readValue<rtmsg>(payload);
     RouteRecord route;
     if (!header || !decodeRouteInto(*header, payload.subspan(NLMSG_ALIGN(sizeof(rtmsg))), route))
-        return malformedRoute();
+        return malformed();
     return route;
 }
 
@@ -67,14 +63,12 @@ Result<std::vector<RouteRecord>> mainTableRoutes(const PayloadList& payloads) {
         const Bytes payload = payloads[i];
         // Too short to be tested at all: the dump is malformed, not merely another table's.
         rtmsg header{};
-        if (payload.size() < sizeof header) [[unlikely]]
-            return malformedRoute();
+        if (payload.size() < sizeof header) return malformed();
         std::memcpy(&header, payload.data(), sizeof header);
         if (!isMainTableIPv4(header)) continue;
         RouteRecord route;
         if (!decodeRouteInto(header, payload.subspan(NLMSG_ALIGN(sizeof(rtmsg))), route))
-            [[unlikely]]
-            return malformedRoute();
+            return malformed();
         routes.push_back(route);
     }
     return routes;
