@@ -484,6 +484,16 @@ void appendPrintableName(std::string& out, std::string_view name) {
     Kind before = escaped;
     std::size_t i = 0;
     while (i < name.size()) {
+        // A run of plain ASCII, the whole of most names, goes in at once.
+        if (plainAscii(name[i])) {
+            std::size_t end = i + 1;
+            while (end < name.size() && plainAscii(name[end]))
+                ++end;
+            out.append(name, i, end - i);
+            before = ordinary;
+            i = end;
+            continue;
+        }
         std::size_t length = 1;
         Kind kind = escaped;
         if (static_cast<unsigned char>(name[i]) < 0x80) {

@@ -3,6 +3,7 @@
 #include "kernel/netlink/bytes.hpp"
 
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <utility>
@@ -38,8 +39,14 @@ public:
 private:
     [[nodiscard]] bool holds(Bytes bytes) const;
 
-    // Not value-initialised: every byte read was first received or copied in.
-    std::unique_ptr<std::byte[]> bytes_;
+    // Held as malloc gives it, so that growing it is a realloc: the C library extends the
+    // block in place or moves its pages, where a new block would copy every byte received so
+    // far (a link dump of a thousand bridges is megabytes). Not value-initialised: every byte
+    // read was first received or copied in.
+    struct FreeBytes {
+        void operator()(std::byte* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<std::byte, FreeBytes> bytes_;
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;
     // The offset and length of each payload.

@@ -18,26 +18,29 @@ Result<AddressAnswer> answerOf(const PayloadList& payloads,
                                std::span<const DatagramRecords> datagrams, std::uint32_t linkIndex,
                                const DumpRooms& rooms) {
     AddressAnswer answer;
-    // For each payload, how many of the link's records came before it, and whether it is one.
-    std::vector<std::size_t> ownBefore(payloads.size() + 1, 0);
-    std::vector<bool> own(payloads.size(), false);
+    // Where the walks met, as counts of records before each meeting: after every datagram
+    // but the last, and after that one too when it may have been full.
+    std::size_t meetings = datagrams.size();
+    if (meetings > 0 && !mayBeFull(datagrams.back().length, rooms)) --meetings;
+    std::size_t next = 0; // the next meeting to place
+    bool previousOwn = false;
+    // A meeting counts where the record before it or the one after it is the link's.
+    const auto placeMeetings = [&](std::size_t at, bool own) {
+        for (; next < meetings && datagrams[next].recordsAfter <= at; ++next) {
+            if (!previousOwn && !own) continue;
+            const std::size_t cut = answer.records.size();
+            if (answer.cuts.empty() || answer.cuts.back() != cut) answer.cuts.push_back(cut);
+        }
+    };
     for (std::size_t i = 0; i < payloads.size(); ++i) {
         auto record = decodeAddress(payloads[i]);
         if (!record) return std::unexpected(std::move(record.error()));
-        own[i] = record->linkIndex == linkIndex && record->family == AF_INET;
-        if (own[i]) answer.records.push_back(*record);
-        ownBefore[i + 1] = answer.records.size();
+        const bool own = record->linkIndex == linkIndex && record->family == AF_INET;
+        placeMeetings(i, own);
+        if (own) answer.records.push_back(*record);
+        previousOwn = own;
     }
-    const auto besideOwn = [&](std::size_t at) {
-        return (at > 0 && own[at - 1]) || (at < own.size() && own[at]);
-    };
-    for (std::size_t k = 0; k < datagrams.size(); ++k) {
-        const bool last = k + 1 == datagrams.size();
-        if (last && !mayBeFull(datagrams[k].length, rooms)) break;
-        const std::size_t at = std::min(datagrams[k].recordsAfter, payloads.size());
-        if (besideOwn(at) && (answer.cuts.empty() || answer.cuts.back() != ownBefore[at]))
-            answer.cuts.push_back(ownBefore[at]);
-    }
+    placeMeetings(payloads.size(), false);
     return answer;
 }
 
