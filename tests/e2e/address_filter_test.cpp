@@ -211,6 +211,15 @@ TEST_F(AddressFilter, RefusedStrictCheckingGivesTheWholeReport) {
         EXPECT_THAT(reply.line, Not(HasSubstr("nlmsg_flags=0x22,"))) << reply.line;
 }
 
+// The report of lo, as `lines` show it, and the bridge `many` (index 7) holding 10.9.0.1/32
+// to 10.9.0.150/32.
+std::string manyReport(const std::string& lines) {
+    std::string report = lines + "\n" + "many  02:00:00:00:00:07 1500 DOWN\n";
+    for (int i = 1; i <= 150; ++i)
+        report += "   10.9.0." + std::to_string(i) + "/32\n";
+    return report + "\n" + "Routes in main namespace:\n" + "\n";
+}
+
 // A link whose addresses take more than one datagram: the kernel's filtered dump carries no
 // mark of a change between its datagrams, so the same query is asked once more on the same
 // socket, whose datagrams are by then full-size, and stands when both give the same addresses
@@ -222,15 +231,7 @@ TEST_F(AddressFilter, AddressesInSeveralDatagramsAreAskedForTwice) {
                           "ip link add many index 7 address 02:00:00:00:00:07 type bridge\n"
                           "seq 1 150 | sed 's|.*|addr add 10.9.0.&/32 dev many|' | ip -batch -\n"));
     ASSERT_TRUE(result.ready);
-    std::string expected = "lo   65536 DOWN\n"
-                           "\n"
-                           "many  02:00:00:00:00:07 1500 DOWN\n";
-    for (int i = 1; i <= 150; ++i)
-        expected += "   10.9.0." + std::to_string(i) + "/32\n";
-    expected += "\n"
-                "Routes in main namespace:\n"
-                "\n";
-    EXPECT_EQ(result.out, expected) << describe(result);
+    EXPECT_EQ(result.out, manyReport("lo   65536 DOWN\n")) << describe(result);
     EXPECT_EQ(result.exitStatus, 0) << describe(result);
 
     // lo's query once; many's twice on one socket with strict checking, for index 7.
@@ -274,16 +275,9 @@ TEST_F(AddressFilter, RefusedStrictCheckingStillConfirmsAListThatSpansDatagrams)
                   "seq 1 150 | sed 's|.*|addr add 10.9.0.&/32 dev many|' | ip -batch -\n",
                   {"inject=setsockopt:error=ENOPROTOOPT"}));
     ASSERT_TRUE(result.ready);
-    std::string expected = "lo   65536 UP\n"
-                           "   127.0.0.1/8\n"
-                           "\n"
-                           "many  02:00:00:00:00:07 1500 DOWN\n";
-    for (int i = 1; i <= 150; ++i)
-        expected += "   10.9.0." + std::to_string(i) + "/32\n";
-    expected += "\n"
-                "Routes in main namespace:\n"
-                "\n";
-    EXPECT_EQ(result.out, expected) << describe(result);
+    EXPECT_EQ(result.out, manyReport("lo   65536 UP\n"
+                                     "   127.0.0.1/8\n"))
+        << describe(result);
     EXPECT_EQ(result.exitStatus, 0) << describe(result);
     const std::vector<TracedCall> requests = addressCalls(result.err, "sendto");
     ASSERT_EQ(requests.size(), 3u) << result.err;
