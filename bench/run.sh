@@ -169,7 +169,8 @@ inside() {
 
     local log=$out/strace-$kind-$size
     strace -c -f -o "$log.count" "$netinv" >/dev/null
-    strace -f -e trace=socket,write -o "$log.order" "$netinv" >/dev/null
+    # Stopped only at the traced calls: a run over hundreds of namespaces makes a million others.
+    strace -f --seccomp-bpf -e trace=socket,write -o "$log.order" "$netinv" >/dev/null
     local kinds queries writes stretch
     kinds=$(syscallKinds "$log.count")
     queries=$(grep -c ' socket(AF_NETLINK' "$log.order" || true)
