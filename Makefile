@@ -10,7 +10,10 @@ JOBS ?= $(shell nproc)
 
 all: build
 
+# On a fresh machine what is missing is installed first where that needs no password (as
+# root, or with such a sudo); elsewhere it is named in one line before CMake would stop on it.
 build:
+	@tools/prerequisites.sh install build
 	@tools/prerequisites.sh need build
 	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD_RELEASE) -j $(JOBS)
@@ -18,9 +21,10 @@ build:
 run: build
 	./$(BUILD_RELEASE)/netinv
 
-# What is missing is named in one line before CMake would stop on it; a missing test tool
-# only skips the cases that run it, except under CI.
+# The same for the suite's packages; a missing test tool only skips the cases that run it,
+# except under CI.
 check:
+	@tools/prerequisites.sh install build suite test
 	@tools/prerequisites.sh need build suite
 	@tools/prerequisites.sh want test
 	cmake -S . -B $(BUILD_CHECK) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNETINV_SANITIZE=ON -DBUILD_TESTING=ON -DNETINV_WERROR=ON

@@ -39,7 +39,7 @@ ip=$(command -v ip)
 floorSource=${BENCH_FLOOR:-}
 floor=$out/floor
 callgrind=${BENCH_CALLGRIND:-}
-scenarios=${BENCH_ONLY:-"empty:0 links:10 links:100 links:1000 links:2000 links:4000 routes:100 routes:10000 veth:10 veth:50 veth:200"}
+scenarios=${BENCH_ONLY:-"empty:0 links:10 links:100 links:1000 links:2000 links:4000 routes:100 routes:10000 veth:10 veth:50 veth:100 veth:200 veth:400"}
 
 # With BENCH_CALLGRIND=1, each scenario's sandbox also runs netinv (and the older binary and the
 # floor, where given) once under callgrind, and instructions.md gives the instructions each
@@ -71,19 +71,21 @@ buildRoutes() { # R routes in the main table, all on one bridge
 }
 
 buildVeths() { # V veths, each peer in its own named namespace with lo, an address, a route
-    local v=$1 i ns
+    local v=$1 i ns net
     for ((i = 1; i <= v; i++)); do
-        printf -v ns 'ns%03d' "$i"
+        printf -v ns 'ns%04d' "$i"
+        net=10.$((200 + i / 250)).$((i % 250)) # a /24 of its own, past 250 veths too
         echo "netns add $ns"
         echo "link add ve$i type veth peer name pe$i netns $ns"
-        echo "addr add 10.200.$i.1/24 dev ve$i"
+        echo "addr add $net.1/24 dev ve$i"
         echo "link set ve$i up"
     done >"$work/build.batch"
     "$ip" -batch "$work/build.batch"
     for ((i = 1; i <= v; i++)); do
-        printf -v ns 'ns%03d' "$i"
-        printf '%s\n' "link set lo up" "link set pe$i up" "addr add 10.200.$i.2/24 dev pe$i" \
-            "route add default via 10.200.$i.1" | "$ip" -n "$ns" -batch -
+        printf -v ns 'ns%04d' "$i"
+        net=10.$((200 + i / 250)).$((i % 250))
+        printf '%s\n' "link set lo up" "link set pe$i up" "addr add $net.2/24 dev pe$i" \
+            "route add default via $net.1" | "$ip" -n "$ns" -batch -
     done
 }
 
@@ -167,7 +169,8 @@ inside() {
 
     local log=$out/strace-$kind-$size
     strace -c -f -o "$log.count" "$netinv" >/dev/null
-    strace -f -e trace=socket,write -o "$log.order" "$netinv" >/dev/null
+    # Stopped only at the traced calls: a run over hundreds of namespaces makes a million others.
+    strace -f --seccomp-bpf -e trace=socket,write -o "$log.order" "$netinv" >/dev/null
     local kinds queries writes stretch
     kinds=$(syscallKinds "$log.count")
     queries=$(grep -c ' socket(AF_NETLINK' "$log.order" || true)

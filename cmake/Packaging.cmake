@@ -5,7 +5,7 @@
 include(GNUInstallDirs)
 
 install(TARGETS netinv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/man/netinv.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${NETINV_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The licence, in the machine-readable form Debian keeps in every package's doc directory.
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The changes of each version, in the format Debian's tools read (dpkg-parsechangelog).

@@ -85,9 +85,9 @@ Routes in main namespace:
     [[ $page == /usr/share/man/man1/netinv.1.gz ]] || fail "man -w netinv gives '$page'"
     rendered=$(MANWIDTH=80 man -P cat netinv 2>"$scratch/stderr") || fail "man netinv fails"
     [[ -z $(cat "$scratch/stderr") ]] || fail "man netinv warns: $(cat "$scratch/stderr")"
-    for heading in NAME SYNOPSIS DESCRIPTION PRIVILEGES ENVIRONMENT FILES 'EXIT STATUS'; do
-        grep -qx "$heading" <<<"$rendered" || fail "man netinv has no $heading section"
-    done
+    headings=$(grep -E '^[A-Z][A-Z ]+$' <<<"$rendered" | paste -sd '|')
+    order='NAME|SYNOPSIS|DESCRIPTION|EXIT STATUS|ENVIRONMENT|FILES|NOTES|EXAMPLES|SEE ALSO'
+    [[ $headings == "$order" ]] || fail "man netinv has the sections [$headings], not [$order]"
 
     step "removing the package (inside the overlay)"
     apt-get -o DPkg::Lock::Timeout=600 remove -y -qq netinv >/dev/null
@@ -201,6 +201,10 @@ dpkg-deb -x "$deb" "$scratch/root"
 gzip -t "$scratch/root/usr/share/man/man1/netinv.1.gz" || fail "netinv.1.gz is not valid gzip data"
 warnings=$(zcat "$scratch/root/usr/share/man/man1/netinv.1.gz" | groff -ww -z -man 2>&1) || true
 [[ -z $warnings ]] || fail "groff warns about the packaged page: $warnings"
+# The page the build made, not its source: dated by the commit, with the package's version.
+title=$(zcat "$scratch/root/usr/share/man/man1/netinv.1.gz" | grep -m 1 '^\.TH ')
+[[ $title == ".TH NETINV 1 ${stamp% *} \"netinv $version\" \"User Commands\"" ]] ||
+    fail "the packaged page's title line is [$title], not dated ${stamp% *} for netinv $version"
 file_type=$(od -An -c -N4 "$scratch/root/usr/bin/netinv" | tr -d ' ')
 [[ $file_type == '177ELF' ]] || fail "usr/bin/netinv is not an ELF binary"
 copyright=$scratch/root/usr/share/doc/netinv/copyright

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # The Debian packages the tree needs, in one table, and the probe that tells whether each is
-# there. The README's `apt-get install` line is this table; `.ci/run` compares the two.
+# there. The README's `apt-get install` lines are this table, a line per purpose; `.ci/run`
+# compares the two.
 #
+#   tools/prerequisites.sh install GROUP...   install what is missing, as root or where sudo
+#                                             asks no password; elsewhere leave it to need/want
 #   tools/prerequisites.sh need GROUP...      fail with one line naming what is missing
 #   tools/prerequisites.sh want GROUP...      the same under CI; elsewhere one line of notice
 #   tools/prerequisites.sh missing GROUP...   the missing packages, one per line
 #   tools/prerequisites.sh packages GROUP...  every package of the groups, one per line
-#   tools/prerequisites.sh listed FILE        fail unless FILE's install line lists them all
+#   tools/prerequisites.sh listed FILE        fail unless each install line of FILE's
+#                                             Prerequisites lists whole groups, and the lines
+#                                             all the packages
 #
 # Groups: build (compiler, CMake, Ninja), suite (GoogleTest and GMock), test (the tools the
 # e2e cases run), package (packaging/check-package.sh), fuzz (fuzz/run.sh), lint (`make lint`),
@@ -93,9 +98,36 @@ report_missing() { # prints the one line; status 1 when something is missing
     return 1
 }
 
+# Each install line of the file's Prerequisites section, its packages on one line, without the
+# command and a comment (an install of the built package elsewhere in the file is no such line).
+install_lines() {
+    awk '/^## / { inside = ($0 == "## Prerequisites") } inside' "$1" |
+        grep -E '^(sudo )?apt-get install ' | sed -E 's/#.*//; s/^(sudo )?apt-get install //' |
+        tr -s ' ' | sed 's/^ //; s/ $//'
+}
+
+# Fails unless the line's packages are those of the groups whose packages it all holds.
+whole_groups() {
+    local line=" $1 " group held
+    held=$(for group in build suite test package fuzz lint unicode; do
+        packages "$group" | awk -v line="$line" 'index(line, " " $1 " ") == 0 { lacks = 1 }
+            END { exit lacks }' && packages "$group"
+    done | sort -u)
+    [[ $(tr ' ' '\n' <<<"$1" | sort -u) == "$held" ]]
+}
+
 command=${1:-}
 shift || true
 case $command in
+install)
+    absent=$(missing "$@" | xargs)
+    [[ -n $absent ]] || exit 0
+    if [[ $(id -u) -eq 0 ]] || { command -v sudo >/dev/null && sudo -n true 2>/dev/null; }; then
+        # shellcheck disable=SC2086 # one word per package
+        bash "$(dirname "$0")/apt-install.sh" $absent ||
+            echo "prerequisites: could not install $absent" >&2
+    fi
+    ;;
 need) report_missing "needed to $(tr ' ' '/' <<<"$*")" "$@" ;;
 want)
     if [[ -n ${CI:-} ]]; then
@@ -108,18 +140,24 @@ missing) missing "$@" ;;
 packages) packages "$@" ;;
 listed)
     file=${1:?which file}
-    line=$(grep -m1 -E '^(sudo )?apt-get install ' "$file" || true)
-    [[ -n $line ]] || { echo "prerequisites: $file has no apt-get install line" >&2; exit 1; }
-    listed=$(sed -E 's/^(sudo )?apt-get install //' <<<"$line" | tr ' ' '\n' | grep -v '^-' | sort)
+    lines=$(install_lines "$file")
+    [[ -n $lines ]] || { echo "prerequisites: $file has no apt-get install line under ## Prerequisites" >&2; exit 1; }
+    while read -r line; do
+        whole_groups "$line" || {
+            echo "prerequisites: $file's line [$line] is not the packages of whole groups of the table" >&2
+            exit 1
+        }
+    done <<<"$lines"
+    listed=$(tr ' ' '\n' <<<"$lines" | sort -u)
     wanted=$(packages all | sort)
     [[ $listed == "$wanted" ]] || {
-        echo "prerequisites: $file's install line lacks [$(comm -23 <(echo "$wanted") <(echo "$listed") | xargs)]" \
-            "and has more [$(comm -13 <(echo "$wanted") <(echo "$listed") | xargs)] than the table" >&2
+        echo "prerequisites: $file's install lines lack [$(comm -23 <(echo "$wanted") <(echo "$listed") | xargs)]" \
+            "and have more [$(comm -13 <(echo "$wanted") <(echo "$listed") | xargs)] than the table" >&2
         exit 1
     }
     ;;
 *)
-    sed -n '2,15s/^# \{0,1\}//p' "$0" >&2
+    sed -n '2,21s/^# \{0,1\}//p' "$0" >&2
     exit 2
     ;;
 esac

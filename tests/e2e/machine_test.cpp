@@ -3,11 +3,12 @@
 #include "machine.hpp"
 #include "sandbox.hpp"
 
-#include <climits>
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -42,31 +43,46 @@ TEST_F(Machine, AToolNoCaseNeedsIsASkipEvenUnderCi) {
     EXPECT_FALSE(missing.error().failsTheCase);
 }
 
-std::string thisTestBinary() {
-    char path[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+// What a run of the tool in a fresh namespace prints.
+constexpr const char* kFreshReport = "lo   65536 DOWN\n\nRoutes in main namespace:\n\n";
+
+// Every binary the cases run is there in the sandbox, wherever it lies. Run by the nested
+// suites below, this proves that a nested run was handed the binaries its parent runs.
+TEST_F(Machine, EveryBinaryOfTheSuiteIsThereInTheSandbox) {
+    REQUIRE_SANDBOX();
+    // The paths go in the script's text, so that only their being the suite's binds them.
+    std::string script;
+    for (const SuiteBinary& binary : kSuiteBinaries)
+        script += "[ -x '" + suiteBinary(binary) + "' ] || echo '" + binary.variable +
+                  " is not there: " + suiteBinary(binary) + "'\n";
+    SandboxRun look;
+    look.binary = "/bin/sh";
+    look.args = {"-c", script};
+    expectRun(runInSandbox(look), "", 0);
+    for (const std::string& tool : {netinvBinary(), netinvPlainBinary()}) {
+        SCOPED_TRACE(tool);
+        SandboxRun run;
+        run.binary = tool;
+        expectRun(runInSandbox(run), kFreshReport, 0);
+    }
 }
 
 // The suite itself, run once more in the sandbox with strace hidden by a bind mount: the
-// traced case is skipped with the reason, and under CI it fails with the package to install.
+// traced case is skipped with the reason, and under CI it fails with the package to install,
+// while the case that runs the suite's binaries passes.
 TEST_F(Machine, MissingStraceSkipsTheCaseOrFailsItUnderCi) {
     REQUIRE_SANDBOX();
-    const std::string suite = thisTestBinary();
-    ASSERT_FALSE(suite.empty());
     const auto strace = findTool("strace");
     const std::string hide = strace ? "mount --bind /dev/null " + *strace : std::string("true");
     const std::string line =
         "strace is not on PATH or in the system directories: install the Debian package strace\n";
     for (const bool ci : {false, true}) {
         SCOPED_TRACE(ci ? "CI=true" : "no CI");
-        SandboxRun run;
+        SandboxRun run = suiteRun(
+            "Sandbox.StraceCanDenyNetlinkSockets:Machine.EveryBinaryOfTheSuiteIsThereInTheSandbox");
         run.setup = hide;
-        run.binary = suite;
-        run.args = {"--gtest_filter=Sandbox.StraceCanDenyNetlinkSockets", "--gtest_color=no"};
-        run.leakCheck = false;
         if (ci) run.env.push_back("CI=true");
-        run.timeoutSeconds = 60;
+        run.timeoutSeconds = 120;
         const SandboxResult result = runInSandbox(run);
         ASSERT_TRUE(result.ready) << describe(result);
         EXPECT_NE(result.out.find(line), std::string::npos) << result.out;
@@ -74,8 +90,66 @@ TEST_F(Machine, MissingStraceSkipsTheCaseOrFailsItUnderCi) {
                                      : "[  SKIPPED ] Sandbox.StraceCanDenyNetlinkSockets"),
                   std::string::npos)
             << result.out;
+        EXPECT_NE(result.out.find("[       OK ] Machine.EveryBinaryOfTheSuiteIsThereInTheSandbox"),
+                  std::string::npos)
+            << result.out;
         EXPECT_EQ(result.exitStatus, ci ? 1 : 0) << describe(result);
     }
 }
+
+// A build tree under /tmp, /var/tmp or /dev/shm, as a clone there has: the suite's binaries
+// are copied into the case's own scratch directory and the ones this process runs are hidden,
+// so that the copied suite and the suites it runs in turn can only run the copies, and only
+// where the sandboxes they make bind them. The test binary and the others lie in two
+// entries, as an unprivileged rerun's copies and the valgrind runner's wrapper may.
+class SuiteUnderScratch : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        if (underValgrind()) GTEST_SKIP() << "not under valgrind: it runs the suite, not the tool";
+    }
+};
+
+TEST_P(SuiteUnderScratch, RunsItsNestedSuitesWithTheBinariesItRuns) {
+    REQUIRE_SANDBOX();
+    const std::string suite = std::string(GetParam()) + "/netinv-suite";
+    const std::string binaries = std::string(GetParam()) + "/netinv-binaries";
+    std::vector<std::string> originals = {thisTestBinary()};
+    std::string setup = "set -e\nmkdir " + suite + " " + binaries + "\ncp '" + thisTestBinary() +
+                        "' " + suite + "/e2e_tests\n";
+    SandboxRun run;
+    for (const SuiteBinary& binary : kSuiteBinaries) {
+        const std::string copy = binaries + "/" + binary.variable;
+        setup += "cp '" + suiteBinary(binary) + "' " + copy + "\n";
+        run.env.push_back(std::string(binary.variable) + "=" + copy);
+        originals.push_back(suiteBinary(binary));
+        originals.emplace_back(binary.built);
+    }
+    std::ranges::sort(originals);
+    const auto [first, last] = std::ranges::unique(originals);
+    originals.erase(first, last);
+    for (const std::string& original : originals)
+        setup += "[ ! -e '" + original + "' ] || mount --bind /dev/null '" + original + "'\n";
+    run.setup = setup;
+    // Named in the script's text: the sandbox binds what lies under the scratch directories
+    // when it starts, and the copies are made by the setup inside it.
+    run.binary = "/bin/sh";
+    run.args = {"-c", "cd " + suite +
+                          " && exec ./e2e_tests --gtest_color=no --gtest_filter="
+                          "Machine.EveryBinaryOfTheSuiteIsThereInTheSandbox:"
+                          "Machine.MissingStraceSkipsTheCaseOrFailsItUnderCi"};
+    run.leakCheck = false;
+    run.timeoutSeconds = 300;
+    const SandboxResult result = runInSandbox(run);
+    ASSERT_TRUE(result.ready) << describe(result);
+    EXPECT_NE(result.out.find("[  PASSED  ] 2 tests."), std::string::npos) << result.out;
+    EXPECT_EQ(result.exitStatus, 0) << describe(result);
+}
+
+INSTANTIATE_TEST_SUITE_P(ScratchDirectories, SuiteUnderScratch,
+                         testing::Values("/tmp", "/var/tmp", "/dev/shm"), [](const auto& info) {
+                             std::string name = info.param;
+                             std::erase(name, '/');
+                             return name;
+                         });
 
 } // namespace

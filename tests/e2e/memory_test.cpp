@@ -107,9 +107,9 @@ protected:
 TEST_F(OutOfMemory, EveryLimitGivesTheReportOrTheErrorLineAndNeverAborts) {
     SandboxRun sandbox;
     sandbox.binary = "/bin/sh";
-    if (::access(NETINV_PLAIN_BINARY, X_OK) != 0)
-        GTEST_SKIP() << "the unsanitized build is out of reach: " << NETINV_PLAIN_BINARY;
-    sandbox.args = {"-c", kSweep, "sweep", NETINV_PLAIN_BINARY};
+    if (::access(netinvPlainBinary().c_str(), X_OK) != 0)
+        GTEST_SKIP() << "the unsanitized build is out of reach: " << netinvPlainBinary();
+    sandbox.args = {"-c", kSweep, "sweep", netinvPlainBinary()};
     sandbox.setup = bridgesSetup();
     sandbox.timeoutSeconds = 200;
     const SandboxResult result = runInSandbox(sandbox);
@@ -251,11 +251,11 @@ protected:
 
 TEST_P(OutOfMemoryStepByStep, EveryStepGivesTheReportOrAnErrorAndNeverASignal) {
     const auto& [limit, coarse, fine] = GetParam();
-    if (::access(NETINV_PLAIN_BINARY, X_OK) != 0)
-        GTEST_SKIP() << "the unsanitized build is out of reach: " << NETINV_PLAIN_BINARY;
+    if (::access(netinvPlainBinary().c_str(), X_OK) != 0)
+        GTEST_SKIP() << "the unsanitized build is out of reach: " << netinvPlainBinary();
     SandboxRun sandbox;
     sandbox.binary = "/bin/sh";
-    sandbox.args = {"-c", stepSweep(GetParam()), "sweep", NETINV_PLAIN_BINARY};
+    sandbox.args = {"-c", stepSweep(GetParam()), "sweep", netinvPlainBinary()};
     sandbox.setup = kBlueTopology;
     sandbox.timeoutSeconds = 200;
     const SandboxResult result = runInSandbox(sandbox);
@@ -296,8 +296,7 @@ INSTANTIATE_TEST_SUITE_P(OutOfMemory, OutOfMemoryStepByStep, testing::ValuesIn(k
 // chosen write to standard output on: NETINV_E2E_REFUSE_ALLOCATIONS when set, else the one
 // built beside the tests.
 std::string refuseAllocations() {
-    const char* overridden = std::getenv("NETINV_E2E_REFUSE_ALLOCATIONS");
-    return overridden != nullptr && *overridden != '\0' ? overridden : NETINV_REFUSE_ALLOCATIONS;
+    return suiteBinary(kRefuseAllocations);
 }
 
 // $1 the tool, $2 the library. Allocations refused from the first on, then from the second

@@ -266,12 +266,12 @@ std::vector<std::string> toolEnvironment(const std::vector<std::string>& env) {
 }
 
 // The entries of the scratch directories that hold the programs a case may run: the test
-// binary's tree (the helpers built beside it, the valgrind runner's wrapper and logs), the
-// tools under test, and whatever the case names by path.
+// binary's tree (the valgrind runner's wrapper and logs), every binary of the suite, and
+// whatever the case names by path.
 std::vector<Exposed> exposedEntries(const SandboxRun& run) {
-    std::vector<std::string> paths = {netinvBinary(), netinvPlainBinary(), run.binary};
-    std::error_code error;
-    paths.push_back(std::filesystem::read_symlink("/proc/self/exe", error).string());
+    std::vector<std::string> paths = {run.binary, thisTestBinary()};
+    for (const SuiteBinary& binary : kSuiteBinaries)
+        paths.push_back(suiteBinary(binary));
     paths.insert(paths.end(), run.wrapper.begin(), run.wrapper.end());
     paths.insert(paths.end(), run.args.begin(), run.args.end());
     std::vector<Exposed> exposed;
@@ -472,14 +472,38 @@ SandboxResult execute(const SandboxRun& run) {
 
 } // namespace
 
+std::string suiteBinary(const SuiteBinary& binary) {
+    const char* overridden = std::getenv(binary.variable);
+    return overridden != nullptr && *overridden != '\0' ? overridden : binary.built;
+}
+
 std::string netinvBinary() {
-    const char* overridden = std::getenv("NETINV_E2E_BINARY");
-    return overridden != nullptr && *overridden != '\0' ? overridden : NETINV_BINARY;
+    return suiteBinary(kTool);
 }
 
 std::string netinvPlainBinary() {
-    const char* overridden = std::getenv("NETINV_E2E_PLAIN_BINARY");
-    return overridden != nullptr && *overridden != '\0' ? overridden : NETINV_PLAIN_BINARY;
+    return suiteBinary(kPlainTool);
+}
+
+std::string thisTestBinary() {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).string();
+}
+
+std::vector<std::string> suiteBinaryEnvironment() {
+    std::vector<std::string> env;
+    for (const SuiteBinary& binary : kSuiteBinaries)
+        env.push_back(std::string(binary.variable) + "=" + suiteBinary(binary));
+    return env;
+}
+
+SandboxRun suiteRun(const std::string& filter) {
+    SandboxRun run;
+    run.binary = thisTestBinary();
+    run.args = {"--gtest_filter=" + filter, "--gtest_color=no"};
+    run.env = suiteBinaryEnvironment();
+    run.leakCheck = false;
+    return run;
 }
 
 SandboxResult runInSandbox(const SandboxRun& run) {

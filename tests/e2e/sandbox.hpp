@@ -8,13 +8,34 @@
 #include <utility>
 #include <vector>
 
-// The path of the tool under test: NETINV_E2E_BINARY when set (the rerun as an
-// unprivileged user runs a copy outside the build tree), else the one built beside the tests.
-[[nodiscard]] std::string netinvBinary();
+// A binary the cases run: the one its variable names when set (the rerun as an unprivileged
+// user runs copies outside the build tree), else the one built beside the tests.
+struct SuiteBinary {
+    const char* variable;
+    const char* built;
+};
 
-// The build without sanitizers, for the cases a sanitizer runtime cannot start in:
-// NETINV_E2E_PLAIN_BINARY when set, else the one built beside the tests.
+// The tool under test, and the build without sanitizers for the cases a sanitizer runtime
+// cannot start in; the helpers that hold a pseudo-terminal, that fill standard error, and the
+// library that refuses allocations.
+inline constexpr SuiteBinary kTool{"NETINV_E2E_BINARY", NETINV_BINARY};
+inline constexpr SuiteBinary kPlainTool{"NETINV_E2E_PLAIN_BINARY", NETINV_PLAIN_BINARY};
+inline constexpr SuiteBinary kTerminalHangup{"NETINV_E2E_TERMINAL_HANGUP", NETINV_TERMINAL_HANGUP};
+inline constexpr SuiteBinary kFullStderr{"NETINV_E2E_FULL_STDERR", NETINV_FULL_STDERR};
+inline constexpr SuiteBinary kRefuseAllocations{"NETINV_E2E_REFUSE_ALLOCATIONS",
+                                                NETINV_REFUSE_ALLOCATIONS};
+inline constexpr SuiteBinary kSuiteBinaries[] = {kTool, kPlainTool, kTerminalHangup, kFullStderr,
+                                                 kRefuseAllocations};
+
+[[nodiscard]] std::string suiteBinary(const SuiteBinary& binary);
+[[nodiscard]] std::string netinvBinary();
 [[nodiscard]] std::string netinvPlainBinary();
+
+// The test binary this process runs.
+[[nodiscard]] std::string thisTestBinary();
+
+// "VARIABLE=path" for every binary of kSuiteBinaries, as this process runs them.
+[[nodiscard]] std::vector<std::string> suiteBinaryEnvironment();
 
 // How long one run of the binary may take. A report takes well under a second, but its
 // queries wait for the kernel's lock on network configuration, which the whole machine
@@ -88,6 +109,12 @@ inline constexpr const char* kHideProc = "mount -t tmpfs none /proc";
 inline constexpr const char* kHideProcButSelf =
     "mkdir /run/proc && mount --rbind /proc /run/proc && mount -t tmpfs none /proc && "
     "ln -s /run/proc/self /proc/self";
+
+// The suite itself as a case's binary, running the cases the gtest filter names. It gets
+// suiteBinaryEnvironment(), so that it runs the binaries this process runs, and the sandbox
+// binds them, wherever they lie; without them it would fall back to the build tree's, which
+// need not be there (a build tree under /tmp, when an unprivileged rerun runs copies).
+[[nodiscard]] SandboxRun suiteRun(const std::string& filter);
 
 // Readable account of a run for assertion messages.
 [[nodiscard]] std::string describe(const SandboxResult& result);

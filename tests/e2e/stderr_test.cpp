@@ -4,15 +4,13 @@
 // once strace shows the tool waiting for room on descriptor 2.
 #include "sandbox.hpp"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 
 namespace {
 
 std::string fullStderrHelper() {
-    const char* overridden = std::getenv("NETINV_E2E_FULL_STDERR");
-    return overridden != nullptr && *overridden != '\0' ? overridden : NETINV_FULL_STDERR;
+    return suiteBinary(kFullStderr);
 }
 
 class StandardError : public SandboxTest {

@@ -3,15 +3,13 @@
 // become the tool's, and its hangup in the middle of the run must not end the report.
 #include "sandbox.hpp"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 
 namespace {
 
 std::string terminalHangup() {
-    const char* overridden = std::getenv("NETINV_E2E_TERMINAL_HANGUP");
-    return overridden != nullptr && *overridden != '\0' ? overridden : NETINV_TERMINAL_HANGUP;
+    return suiteBinary(kTerminalHangup);
 }
 
 // a-tty, which the helper makes, sorts before b-peer, the namespace of veth0's peer. The
