@@ -101,7 +101,9 @@ TEST_F(Machine, MissingStraceSkipsTheCaseOrFailsItUnderCi) {
 // are copied into the case's own scratch directory and the ones this process runs are hidden,
 // so that the copied suite and the suites it runs in turn can only run the copies, and only
 // where the sandboxes they make bind them. The test binary and the others lie in two
-// entries, as an unprivileged rerun's copies and the valgrind runner's wrapper may.
+// entries, as an unprivileged rerun's copies and the valgrind runner's wrapper may. Besides
+// the cases that run the suite once more, the copy runs those whose setup covers /dev, which
+// holds /dev/shm.
 class SuiteUnderScratch : public testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
@@ -136,12 +138,13 @@ TEST_P(SuiteUnderScratch, RunsItsNestedSuitesWithTheBinariesItRuns) {
     run.args = {"-c", "cd " + suite +
                           " && exec ./e2e_tests --gtest_color=no --gtest_filter="
                           "Machine.EveryBinaryOfTheSuiteIsThereInTheSandbox:"
-                          "Machine.MissingStraceSkipsTheCaseOrFailsItUnderCi"};
+                          "Machine.MissingStraceSkipsTheCaseOrFailsItUnderCi:"
+                          "Outcomes/Writes.DeliverEverythingOrEndWithOneErrorLine/NoDevNull*"};
     run.leakCheck = false;
     run.timeoutSeconds = 300;
     const SandboxResult result = runInSandbox(run);
     ASSERT_TRUE(result.ready) << describe(result);
-    EXPECT_NE(result.out.find("[  PASSED  ] 2 tests."), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("[  PASSED  ] 4 tests."), std::string::npos) << result.out;
     EXPECT_EQ(result.exitStatus, 0) << describe(result);
 }
 

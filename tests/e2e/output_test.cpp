@@ -29,8 +29,12 @@ constexpr const char* kReport = "lo   65536 UP\n"
                                 "  10.1.0.0/24  dev br0\n"
                                 "\n";
 
-// Setup that leaves no /dev/null to open, so that a closed stream is held by an eventfd.
-constexpr const char* kNoDevNull = "mount -t tmpfs none /dev\n";
+// Setup that leaves no /dev/null to open, so that a closed stream is held by an eventfd. The
+// case's own /dev/shm, which holds the tool when the build tree lies there, is moved aside
+// and back onto the empty /dev.
+constexpr const char* kNoDevNull = "mkdir /run/shm && mount --move /dev/shm /run/shm\n"
+                                   "mount -t tmpfs none /dev\n"
+                                   "mkdir /dev/shm && mount --move /run/shm /dev/shm\n";
 
 struct WriteCase {
     const char* name;
