@@ -15,12 +15,12 @@
 [[nodiscard]] inline PayloadList messagePayloads(Bytes input) {
     PayloadList payloads;
     while (input.size() >= NLMSG_HDRLEN) {
-        const auto message = nextMessage(input);
-        if (!message) {
+        Message message{};
+        if (!takeMessage(input, message)) {
             payloads.append(input.subspan(NLMSG_HDRLEN));
             break;
         }
-        payloads.append(message->payload);
+        payloads.append(message.payload);
     }
     return payloads;
 }

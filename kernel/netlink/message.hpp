@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <linux/netlink.h>
-#include <optional>
 
 //   <------------- nlmsg_len (header + payload) ------------->
 //  +-----------+------------+-------------+-----------+-----------+---------+- - - -+
@@ -32,11 +31,4 @@ struct Message {
     const std::size_t advance = NLMSG_ALIGN(std::size_t{length});
     bytes = bytes.subspan(advance < bytes.size() ? advance : bytes.size());
     return true;
-}
-
-// The same as a value: nothing, and `bytes` untouched, where takeMessage fails.
-[[nodiscard]] inline std::optional<Message> nextMessage(Bytes& bytes) {
-    Message message{};
-    if (!takeMessage(bytes, message)) return std::nullopt;
-    return message;
 }
