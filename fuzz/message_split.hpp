@@ -25,6 +25,13 @@
     return payloads;
 }
 
+// A dump of one payload, for the decoders that take a whole dump.
+[[nodiscard]] inline PayloadList onePayload(Bytes payload) {
+    PayloadList payloads;
+    payloads.append(payload);
+    return payloads;
+}
+
 // The fuzzer's view of its input as the decoders take it.
 [[nodiscard]] inline Bytes inputBytes(const std::uint8_t* data, std::size_t size) {
     return Bytes(reinterpret_cast<const std::byte*>(data), size);

@@ -100,12 +100,6 @@ template <Keep keep> bool decodeLinkInto(Bytes payload, LinkRecord& link) {
 
 } // namespace
 
-Result<LinkRecord> decodeLink(Bytes payload) {
-    LinkRecord link;
-    if (!decodeLinkInto<Keep::Every>(payload, link)) return malformed();
-    return link;
-}
-
 // Every record is decoded in its place in the list, so that none is moved.
 Result<std::vector<LinkRecord>> decodeLinks(const PayloadList& payloads) {
     std::vector<LinkRecord> links(payloads.size());

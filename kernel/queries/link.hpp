@@ -1,7 +1,6 @@
 #pragma once
 
 #include "kernel/failure.hpp"
-#include "kernel/netlink/bytes.hpp"
 #include "kernel/netlink/payload_list.hpp"
 
 #include <algorithm>
@@ -54,17 +53,15 @@ struct LinkRecord {
     std::optional<std::int32_t> parentNamespaceId; // IFLA_LINK_NETNSID: where the parent lives
 };
 
-// Decodes one RTM_NEWLINK payload: the 16-byte ifinfomsg, then its attributes.
-[[nodiscard]] Result<LinkRecord> decodeLink(Bytes payload);
-
-// Decodes a whole link dump: all or nothing.
+// Decodes a whole link dump, each RTM_NEWLINK payload the 16-byte ifinfomsg and then its
+// attributes: all or nothing.
 [[nodiscard]] Result<std::vector<LinkRecord>> decodeLinks(const PayloadList& payloads);
 
 // Every link of the calling thread's current network namespace, in the kernel's order.
 [[nodiscard]] Result<std::vector<LinkRecord>> listLinks();
 
-// The answer to a lookup by index: exactly one RTM_NEWLINK payload, checked as decodeLink
-// checks it; of its fields only the index, flags, name, MTU and parent's index and namespace
+// The answer to a lookup by index: exactly one RTM_NEWLINK payload, checked as decodeLinks
+// checks each; of its fields only the index, flags, name, MTU and parent's index and namespace
 // are kept, since a route line shows only its device's name.
 [[nodiscard]] Result<LinkRecord> decodeLinkLookup(const PayloadList& payloads);
 

@@ -1,5 +1,6 @@
 #include "fixture_bytes.hpp"
 #include "kernel/queries/link.hpp"
+#include "one_payload.hpp"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -52,8 +53,8 @@ std::vector<std::uint8_t> octets(std::initializer_list<std::uint8_t> values) {
     return values;
 }
 
-TEST(DecodeLink, VethHostEndCarriesEveryField) {
-    auto link = decodeLink(view(VethFixture{}.payload()));
+TEST(DecodeLinks, VethHostEndCarriesEveryField) {
+    auto link = onlyRecord(decodeLinks(onePayload(VethFixture{}.payload())));
     ASSERT_TRUE(link) << link.error().text;
     EXPECT_EQ(link->name, "veth0");
     EXPECT_EQ(link->index, 7);
@@ -65,8 +66,8 @@ TEST(DecodeLink, VethHostEndCarriesEveryField) {
     EXPECT_EQ(link->parentNamespaceId, std::optional<std::int32_t>(0));
 }
 
-TEST(DecodeLink, LoopbackHasNoHardwareAddressKindOrParent) {
-    auto link = decodeLink(view(loopbackPayload()));
+TEST(DecodeLinks, LoopbackHasNoHardwareAddressKindOrParent) {
+    auto link = onlyRecord(decodeLinks(onePayload(loopbackPayload())));
     ASSERT_TRUE(link) << link.error().text;
     EXPECT_EQ(link->name, "lo");
     EXPECT_EQ(link->index, 1);
@@ -89,7 +90,7 @@ struct DefaultCase {
     std::optional<std::int32_t> parentNamespaceId;
 };
 
-TEST(DecodeLink, AbsentAttributesLeaveTheDefaults) {
+TEST(DecodeLinks, AbsentAttributesLeaveTheDefaults) {
     const DefaultCase cases[] = {
         {"no attributes at all", {}, "", 0, {}, std::nullopt, 0, std::nullopt},
         {"no IFLA_MTU",
@@ -182,7 +183,8 @@ TEST(DecodeLink, AbsentAttributesLeaveTheDefaults) {
          std::nullopt},
     };
     for (const auto& c : cases) {
-        auto link = decodeLink(view(concat({ifinfo(4, 0), c.attributes})));
+        const ByteVector payload = concat({ifinfo(4, 0), c.attributes});
+        auto link = onlyRecord(decodeLinks(onePayload(payload)));
         ASSERT_TRUE(link) << c.what << ": " << link.error().text;
         EXPECT_EQ(link->index, 4) << c.what;
         EXPECT_EQ(link->flags, 0u) << c.what;
@@ -193,10 +195,7 @@ TEST(DecodeLink, AbsentAttributesLeaveTheDefaults) {
         EXPECT_EQ(link->parentIndex, c.parentIndex) << c.what;
         EXPECT_EQ(link->parentNamespaceId, c.parentNamespaceId) << c.what;
         // A route's device lookup reads the same message, less what no route line shows.
-        PayloadList lookup;
-        const ByteVector payload = concat({ifinfo(4, 0), c.attributes});
-        lookup.append(view(payload));
-        auto device = decodeLinkLookup(lookup);
+        auto device = decodeLinkLookup(onePayload(payload));
         ASSERT_TRUE(device) << "lookup: " << c.what << ": " << device.error().text;
         EXPECT_EQ(device->index, 4) << "lookup: " << c.what;
         EXPECT_EQ(device->name, c.name) << "lookup: " << c.what;
@@ -208,12 +207,12 @@ TEST(DecodeLink, AbsentAttributesLeaveTheDefaults) {
     }
 }
 
-TEST(DecodeLink, NestedFlagBitIsMaskedOff) {
+TEST(DecodeLinks, NestedFlagBitIsMaskedOff) {
     // Older kernels nest IFLA_LINKINFO without NLA_F_NESTED; newer ones set it.
     const ByteVector kind = attr(IFLA_INFO_KIND, cString("veth"));
     for (const std::uint16_t type :
          {std::uint16_t{IFLA_LINKINFO}, std::uint16_t{IFLA_LINKINFO | 0x8000}}) {
-        auto link = decodeLink(view(concat({ifinfo(4, 0), attr(type, kind)})));
+        auto link = onlyRecord(decodeLinks(onePayload(concat({ifinfo(4, 0), attr(type, kind)}))));
         ASSERT_TRUE(link) << type << ": " << link.error().text;
         EXPECT_EQ(link->kind, std::optional<std::string>("veth")) << type;
     }
@@ -229,7 +228,7 @@ TEST(HardwareAddress, HoldsUpToThirtyTwoBytes) {
     EXPECT_EQ(address, longest);
 }
 
-TEST(DecodeLink, MalformedPayloadsAreInvalidArgument) {
+TEST(DecodeLinks, MalformedPayloadsAreInvalidArgument) {
     const VethFixture veth;
     const ByteVector good = veth.payload();
     const std::size_t linkInfo = veth.linkInfoOffset();
@@ -262,13 +261,11 @@ TEST(DecodeLink, MalformedPayloadsAreInvalidArgument) {
          concat({ifinfo(4, 0), attr(IFLA_ADDRESS, ByteVector(33, std::byte{0}))})},
     };
     for (const auto& [what, payload] : cases) {
-        auto link = decodeLink(view(payload));
-        ASSERT_FALSE(link) << what;
-        EXPECT_EQ(link.error().text, "invalid argument") << what;
+        auto links = decodeLinks(onePayload(payload));
+        ASSERT_FALSE(links) << what;
+        EXPECT_EQ(links.error().text, "invalid argument") << what;
         // A route's device lookup keeps less of the message, but checks all of it.
-        PayloadList lookup;
-        lookup.append(view(payload));
-        auto device = decodeLinkLookup(lookup);
+        auto device = decodeLinkLookup(onePayload(payload));
         ASSERT_FALSE(device) << "lookup: " << what;
         EXPECT_EQ(device.error().text, "invalid argument") << "lookup: " << what;
     }
