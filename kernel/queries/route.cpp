@@ -43,19 +43,6 @@ bool decodeRouteInto(const rtmsg& header, Bytes list, RouteRecord& route) {
 
 } // namespace
 
-bool isMainTableIPv4Route(Bytes payload) {
-    auto header = readValue<rtmsg>(payload);
-    return header && isMainTableIPv4(*header);
-}
-
-Result<RouteRecord> decodeRoute(Bytes payload) {
-    auto header = readValue<rtmsg>(payload);
-    RouteRecord route;
-    if (!header || !decodeRouteInto(*header, payload.subspan(NLMSG_ALIGN(sizeof(rtmsg))), route))
-        return malformed();
-    return route;
-}
-
 // Each route's header is read once; a kept route is decoded in place and copied into the list.
 Result<std::vector<RouteRecord>> mainTableRoutes(const PayloadList& payloads) {
     std::vector<RouteRecord> routes;

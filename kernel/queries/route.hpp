@@ -1,7 +1,6 @@
 #pragma once
 
 #include "kernel/failure.hpp"
-#include "kernel/netlink/bytes.hpp"
 #include "kernel/netlink/ipv4_address.hpp"
 #include "kernel/netlink/payload_list.hpp"
 
@@ -17,14 +16,10 @@ struct RouteRecord {
     std::uint32_t outputLinkIndex = 0;  // RTA_OIF; 0 when absent
 };
 
-// Whether a route payload belongs in the list: AF_INET, not cloned, main table by the
-// 8-bit rtm_table (RTA_TABLE plays no part). Payloads too short for an rtmsg do not.
-[[nodiscard]] bool isMainTableIPv4Route(Bytes payload);
-
-// Decodes one route payload: the 12-byte rtmsg, then its attributes.
-[[nodiscard]] Result<RouteRecord> decodeRoute(Bytes payload);
-
-// The main-table IPv4 routes of a dump in the order received; all or nothing.
+// The main-table IPv4 routes of a dump in the order received; all or nothing. A route belongs
+// in the list when it is AF_INET, not cloned and of the main table by the 8-bit rtm_table
+// (RTA_TABLE plays no part); only those are decoded: the 12-byte rtmsg, then its attributes.
+// A payload too short for an rtmsg fails the list whatever its table.
 [[nodiscard]] Result<std::vector<RouteRecord>> mainTableRoutes(const PayloadList& payloads);
 
 // The IPv4 routes of the main table of the calling thread's current namespace, in the

@@ -1,5 +1,6 @@
 #include "fixture_bytes.hpp"
 #include "kernel/queries/route.hpp"
+#include "one_payload.hpp"
 #include "record_text.hpp"
 
 #include <cstdint>
@@ -85,7 +86,9 @@ ByteVector routeIn(std::uint8_t table, std::uint32_t tableAttribute,
                    attr(RTA_DST, ipv4(10, 7, 0, 0)), attr(RTA_OIF, u32(2))});
 }
 
-TEST(IsMainTableIPv4Route, Filter) {
+// Which routes the list keeps; a payload too short for an rtmsg fails it (the malformed
+// cases below).
+TEST(MainTableRoutes, KeepsMainTableIPv4RoutesOnly) {
     const std::pair<const char*, std::pair<ByteVector, bool>> cases[] = {
         {"ip route add default via 192.168.1.1 dev eth0", {defaultRoute(), true}},
         {"connected route of 192.168.1.10/24", {connectedRoute(), true}},
@@ -102,10 +105,12 @@ TEST(IsMainTableIPv4Route, Filter) {
         {"rtm_table 255, RTA_TABLE 254", {routeIn(255, 254), false}},
         {"rtm_table 100, RTA_TABLE 254", {routeIn(100, 254), false}},
         {"AF_INET6 route of the main table", {routeIn(254, 254, 10), false}},
-        {"payload shorter than rtmsg", {firstBytes(defaultRoute(), 11), false}},
     };
-    for (const auto& [what, c] : cases)
-        EXPECT_EQ(isMainTableIPv4Route(view(c.first)), c.second) << what;
+    for (const auto& [what, c] : cases) {
+        auto routes = mainTableRoutes(onePayload(c.first));
+        ASSERT_TRUE(routes) << what << ": " << routes.error().text;
+        EXPECT_EQ(routes->size(), c.second ? 1u : 0u) << what;
+    }
 }
 
 struct DecodeCase {
@@ -116,7 +121,7 @@ struct DecodeCase {
     std::uint32_t outputLinkIndex;
 };
 
-TEST(DecodeRoute, Fields) {
+TEST(MainTableRoutes, FieldsOfAKeptRoute) {
     const DecodeCase cases[] = {
         {"default route: no RTA_DST", defaultRoute(), "0.0.0.0/0", "192.168.1.1", 2},
         {"connected route", connectedRoute(), "192.168.1.0/24", std::nullopt, 2},
@@ -144,7 +149,7 @@ TEST(DecodeRoute, Fields) {
          std::nullopt, 5},
     };
     for (const auto& c : cases) {
-        auto route = decodeRoute(view(c.payload));
+        auto route = onlyRecord(mainTableRoutes(onePayload(c.payload)));
         ASSERT_TRUE(route) << c.what << ": " << route.error().text;
         EXPECT_EQ(prefixText(route->destination, route->prefixLength), c.destination) << c.what;
         std::optional<std::string> gateway;
@@ -154,7 +159,7 @@ TEST(DecodeRoute, Fields) {
     }
 }
 
-TEST(DecodeRoute, MalformedPayloadsAreInvalidArgument) {
+TEST(MainTableRoutes, MalformedPayloadsAreInvalidArgument) {
     const ByteVector good = connectedRoute();
     const std::size_t firstAttribute = 12;
     const std::pair<const char*, ByteVector> cases[] = {
@@ -173,21 +178,14 @@ TEST(DecodeRoute, MalformedPayloadsAreInvalidArgument) {
          with16At(concat({rtm(mainTable(0)), attr(RTA_PRIORITY, u32(100))}), 12, 12)},
     };
     for (const auto& [what, payload] : cases) {
-        auto route = decodeRoute(view(payload));
-        ASSERT_FALSE(route) << what;
-        EXPECT_EQ(route.error().text, "invalid argument") << what;
+        auto routes = mainTableRoutes(onePayload(payload));
+        ASSERT_FALSE(routes) << what;
+        EXPECT_EQ(routes.error().text, "invalid argument") << what;
     }
 }
 
-PayloadList listOf(const std::vector<ByteVector>& payloads) {
-    PayloadList list;
-    for (const ByteVector& payload : payloads)
-        list.append(view(payload));
-    return list;
-}
-
 TEST(MainTableRoutes, KeepsMainTableIPv4RoutesInKernelOrder) {
-    const PayloadList dump = listOf({
+    const PayloadList dump = payloadsOf({
         routeIn(255, 255), // local table comes first in a dump
         defaultRoute(),
         routeIn(100, 254),
@@ -208,14 +206,14 @@ TEST(MainTableRoutes, KeepsMainTableIPv4RoutesInKernelOrder) {
 
 TEST(MainTableRoutes, MalformedKeptPayloadFailsTheWholeList) {
     const PayloadList dump =
-        listOf({defaultRoute(), truncated(connectedRoute(), 2), multipathRoute()});
+        payloadsOf({defaultRoute(), truncated(connectedRoute(), 2), multipathRoute()});
     auto routes = mainTableRoutes(dump);
     ASSERT_FALSE(routes);
     EXPECT_EQ(routes.error().text, "invalid argument");
 }
 
 TEST(MainTableRoutes, PayloadTooShortForItsHeaderFailsTheWholeList) {
-    const PayloadList dump = listOf({defaultRoute(), firstBytes(defaultRoute(), 11)});
+    const PayloadList dump = payloadsOf({defaultRoute(), firstBytes(defaultRoute(), 11)});
     auto routes = mainTableRoutes(dump);
     ASSERT_FALSE(routes);
     EXPECT_EQ(routes.error().text, "invalid argument");
@@ -223,7 +221,7 @@ TEST(MainTableRoutes, PayloadTooShortForItsHeaderFailsTheWholeList) {
 
 TEST(MainTableRoutes, MalformedDroppedPayloadDoesNotFail) {
     // Only main-table routes are decoded; a broken route of table 100 is dropped unread.
-    const PayloadList dump = listOf({defaultRoute(), truncated(routeIn(100, 100), 2)});
+    const PayloadList dump = payloadsOf({defaultRoute(), truncated(routeIn(100, 100), 2)});
     auto routes = mainTableRoutes(dump);
     ASSERT_TRUE(routes) << routes.error().text;
     ASSERT_EQ(routes->size(), 1u);
