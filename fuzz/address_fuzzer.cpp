@@ -1,7 +1,9 @@
-// decodeAddress on every message of the input, and addressesOfLink for the first link named.
+// decodeAddress on every message of the input, and answerOf for the first link named, as for
+// a dump received whole.
 #include "fuzz/invariant.hpp"
 #include "fuzz/message_split.hpp"
 #include "kernel/queries/address.hpp"
+#include "kernel/queries/address_answer.hpp"
 #include "report/address_lines.hpp"
 #include "term/styles.hpp"
 
@@ -28,16 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::uint32_t linkIndex = decoded.empty() ? 0 : decoded.front().linkIndex;
-    auto ofLink = addressesOfLink(payloads, linkIndex);
-    require(ofLink.has_value() == (decoded.size() == payloads.size()),
-            "addressesOfLink fails exactly when one of its payloads does not decode");
-    if (!ofLink) return 0;
+    auto answer = answerOf(payloads, {}, linkIndex, DumpRooms{});
+    require(answer.has_value() == (decoded.size() == payloads.size()),
+            "answerOf fails exactly when one of its payloads does not decode");
+    if (!answer) return 0;
+    require(answer->cuts.empty(), "a dump received whole has no meeting of walks");
     std::size_t expected = 0;
     for (const AddressRecord& record : decoded)
         if (record.linkIndex == linkIndex && record.family == AF_INET) ++expected;
-    require(ofLink->size() == expected, "addressesOfLink keeps the link's IPv4 records");
-    for (const AddressRecord& record : *ofLink)
+    require(answer->records.size() == expected, "answerOf keeps the link's IPv4 records");
+    for (const AddressRecord& record : answer->records)
         require(record.linkIndex == linkIndex && record.family == AF_INET,
-                "addressesOfLink keeps nothing else");
+                "answerOf keeps nothing else");
     return 0;
 }

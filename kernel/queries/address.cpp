@@ -69,12 +69,6 @@ Result<AddressRecord> decodeAddress(Bytes payload) {
     return record;
 }
 
-Result<AddressList> addressesOfLink(const PayloadList& payloads, std::uint32_t linkIndex) {
-    auto answer = answerOf(payloads, {}, linkIndex, DumpRooms{});
-    if (!answer) return std::unexpected(std::move(answer.error()));
-    return std::move(answer->records);
-}
-
 Request addressRequest(std::uint32_t linkIndex) {
     ifaddrmsg header{};
     header.ifa_family = AF_INET;

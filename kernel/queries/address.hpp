@@ -3,7 +3,6 @@
 #include "kernel/failure.hpp"
 #include "kernel/netlink/bytes.hpp"
 #include "kernel/netlink/ipv4_address.hpp"
-#include "kernel/netlink/payload_list.hpp"
 #include "kernel/netlink/request.hpp"
 #include "kernel/queries/link.hpp"
 
@@ -26,11 +25,6 @@ using AddressList = std::vector<AddressRecord>;
 // Decodes one RTM_NEWADDR payload: the 8-byte ifaddrmsg, then its attributes. Which of
 // IFA_LOCAL and IFA_ADDRESS is shown follows the point-to-point rule in the decoder.
 [[nodiscard]] Result<AddressRecord> decodeAddress(Bytes payload);
-
-// The records of one link, AF_INET only, in dump order; any payload that does not decode
-// fails the whole list.
-[[nodiscard]] Result<AddressList> addressesOfLink(const PayloadList& payloads,
-                                                  std::uint32_t linkIndex);
 
 // The dump request for the IPv4 addresses of one link: ifa_index names the link, for a kernel
 // that filters the dump on a socket with strict checking (see Request::kernelFilter).

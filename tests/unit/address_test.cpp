@@ -1,5 +1,7 @@
 #include "fixture_bytes.hpp"
 #include "kernel/queries/address.hpp"
+#include "kernel/queries/address_answer.hpp"
+#include "one_payload.hpp"
 #include "record_text.hpp"
 
 #include <cstdint>
@@ -113,13 +115,6 @@ TEST(DecodeAddress, MalformedPayloadsAreInvalidArgument) {
     }
 }
 
-PayloadList listOf(const std::vector<ByteVector>& payloads) {
-    PayloadList list;
-    for (const ByteVector& payload : payloads)
-        list.append(view(payload));
-    return list;
-}
-
 std::vector<std::string> textsOf(const AddressList& records) {
     std::vector<std::string> texts;
     for (const AddressRecord& record : records)
@@ -133,10 +128,11 @@ ByteVector inet6Address(std::uint32_t index) {
     return concat({ifaddr(10 /* AF_INET6 */, 64, index), attr(IFA_ADDRESS, fe80)});
 }
 
-TEST(AddressesOfLink, KeepsOneLinksIPv4AddressesInKernelOrder) {
+// A link's answer in a dump of no datagram boundaries, so that only its records matter.
+TEST(AnswerOf, KeepsOneLinksIPv4AddressesInKernelOrder) {
     // lo, then eth0 (index 2) with three addresses, interleaved with other links and an IPv6
     // address of eth0 itself.
-    const PayloadList dump = listOf({
+    const PayloadList dump = payloadsOf({
         inetAddress(1, 8, ipv4(127, 0, 0, 1), ipv4(127, 0, 0, 1), "lo"),
         eth0Address(),
         inetAddress(3, 24, ipv4(10, 200, 1, 1), ipv4(10, 200, 1, 1), "veth0"),
@@ -151,13 +147,13 @@ TEST(AddressesOfLink, KeepsOneLinksIPv4AddressesInKernelOrder) {
         {4, {}},
     };
     for (const auto& [index, texts] : cases) {
-        auto records = addressesOfLink(dump, index);
-        ASSERT_TRUE(records) << index << ": " << records.error().text;
-        EXPECT_EQ(textsOf(*records), texts) << index;
+        auto answer = answerOf(dump, {}, index, DumpRooms{});
+        ASSERT_TRUE(answer) << index << ": " << answer.error().text;
+        EXPECT_EQ(textsOf(answer->records), texts) << index;
     }
 }
 
-TEST(AddressesOfLink, OneMalformedPayloadFailsTheWholeList) {
+TEST(AnswerOf, OneMalformedPayloadFailsTheWholeList) {
     // Also when the broken record belongs to another link: the dump is all or nothing.
     const ByteVector broken = truncated(eth0Address(), 1);
     const std::vector<ByteVector> dumps[] = {
@@ -168,16 +164,16 @@ TEST(AddressesOfLink, OneMalformedPayloadFailsTheWholeList) {
         {eth0Address(), firstBytes(eth0Address(), 6)},
     };
     for (const auto& dump : dumps) {
-        auto records = addressesOfLink(listOf(dump), 2);
-        ASSERT_FALSE(records);
-        EXPECT_EQ(records.error().text, "invalid argument");
+        auto answer = answerOf(payloadsOf(dump), {}, 2, DumpRooms{});
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error().text, "invalid argument");
     }
 }
 
-TEST(AddressesOfLink, EmptyDumpGivesNoRecords) {
-    auto records = addressesOfLink(PayloadList{}, 2);
-    ASSERT_TRUE(records) << records.error().text;
-    EXPECT_TRUE(records->empty());
+TEST(AnswerOf, EmptyDumpGivesNoRecords) {
+    auto answer = answerOf(PayloadList{}, {}, 2, DumpRooms{});
+    ASSERT_TRUE(answer) << answer.error().text;
+    EXPECT_TRUE(answer->records.empty());
 }
 
 // Only the kernel's own ENODEV says the link is gone; the same number from a system call,
