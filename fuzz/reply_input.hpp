@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -26,18 +27,25 @@ struct ReplyInput {
     std::vector<ReceivedDatagram> datagrams;
 };
 
+// The value of T at `offset`, which the caller has checked lies inside `input`.
+template <class T> [[nodiscard]] T valueAt(Bytes input, std::size_t offset) {
+    T value;
+    std::memcpy(&value, input.subspan(offset, sizeof(T)).data(), sizeof(T));
+    return value;
+}
+
 [[nodiscard]] inline std::optional<ReplyInput> parseReplyInput(Bytes input) {
     constexpr std::size_t rulesSize = 11;
     if (input.size() < rulesSize) return std::nullopt;
     ReplyInput parsed;
-    parsed.rules.sequence = *readValue<std::uint32_t>(input);
-    parsed.rules.portId = *readValue<std::uint32_t>(input.subspan(4));
-    if (*readValue<std::uint8_t>(input.subspan(10)) & 1)
-        parsed.rules.expectedType = *readValue<std::uint16_t>(input.subspan(8));
+    parsed.rules.sequence = valueAt<std::uint32_t>(input, 0);
+    parsed.rules.portId = valueAt<std::uint32_t>(input, 4);
+    if (valueAt<std::uint8_t>(input, 10) & 1)
+        parsed.rules.expectedType = valueAt<std::uint16_t>(input, 8);
     input = input.subspan(rulesSize);
     while (input.size() >= 3) {
-        const std::size_t length = *readValue<std::uint16_t>(input);
-        const std::uint32_t sender = *readValue<std::uint8_t>(input.subspan(2));
+        const std::size_t length = valueAt<std::uint16_t>(input, 0);
+        const std::uint32_t sender = valueAt<std::uint8_t>(input, 2);
         input = input.subspan(3);
         const std::size_t taken = length < input.size() ? length : input.size();
         parsed.datagrams.push_back({sender, input.first(taken)});
