@@ -85,7 +85,7 @@ struct FailureCase {
     std::string text;
 };
 
-TEST(TakeDatagram, EachFailureText) {
+TEST(TakeReceived, EachFailureText) {
     const ByteVector good = concat({newLink(loPayload()), done()});
     const FailureCase cases[] = {
         {"empty datagram", {}, 0, "Got short response from netlink"},
@@ -145,7 +145,7 @@ TEST(TakeDatagram, EachFailureText) {
 // Whether the kernel answered with an error code decides what the report makes of a failure
 // (a link lookup answered "no such device" is no loss); a reply that breaks the rules is not
 // an answer.
-TEST(TakeDatagram, FailuresSayWhetherTheKernelAnswered) {
+TEST(TakeReceived, FailuresSayWhetherTheKernelAnswered) {
     struct KindCase {
         const char* what;
         ByteVector datagram;
@@ -174,7 +174,7 @@ TEST(TakeDatagram, FailuresSayWhetherTheKernelAnswered) {
 
 // What a reply leaves, datagram after datagram: the payloads kept, whether the exchange is
 // finished and whether the dump was marked interrupted.
-TEST(TakeDatagram, WhatEachReplyLeaves) {
+TEST(TakeReceived, WhatEachReplyLeaves) {
     const ByteVector third = concat({ifinfo(9, 0), attr(IFLA_IFNAME, cString("br0"))});
     const ByteVector addressPayload = concat({ifaddr(2, 8, 1), attr(1, bytes({127, 0, 0, 1}))});
     const ByteVector newAddress =
@@ -313,7 +313,7 @@ TEST(TakeDatagram, WhatEachReplyLeaves) {
 
 // Where the datagrams with records ended, by records held and length: the done message's
 // datagram, and a stranger's message, carry none.
-TEST(TakeDatagram, EachDatagramWithRecordsIsCounted) {
+TEST(TakeReceived, EachDatagramWithRecordsIsCounted) {
     const ByteVector third = concat({ifinfo(9, 0), attr(IFLA_IFNAME, cString("br0"))});
     const ByteVector first = concat({newLink(loPayload()), newLink(vethPayload())});
     const ByteVector second = concat({newLink(third), newLink(vethPayload(), NLM_F_MULTI, 4, 77)});
@@ -327,7 +327,7 @@ TEST(TakeDatagram, EachDatagramWithRecordsIsCounted) {
 
 // A filtered dump for a link that is gone ends with ENODEV, which the address query takes
 // for no addresses.
-TEST(TakeDatagram, AFilteredDumpOfALinkThatIsGone) {
+TEST(TakeReceived, AFilteredDumpOfALinkThatIsGone) {
     Exchange exchange;
     auto taken = exchange.take(done(-19, NLM_F_MULTI | NLM_F_DUMP_FILTERED), 0, RTM_NEWADDR);
     ASSERT_FALSE(taken);
