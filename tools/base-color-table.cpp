@@ -246,8 +246,15 @@ void checkReportColours() {
         }
     }
     // Entries of the same colour as a base colour, and the base colours themselves.
-    const std::array<std::array<int, 2>, 9> exact{
-        {{16, 0}, {196, 9}, {46, 10}, {226, 11}, {21, 12}, {201, 13}, {51, 14}, {231, 15}, {244, 8}}};
+    const std::array<std::array<int, 2>, 9> exact{{{16, 0},
+                                                   {196, 9},
+                                                   {46, 10},
+                                                   {226, 11},
+                                                   {21, 12},
+                                                   {201, 13},
+                                                   {51, 14},
+                                                   {231, 15},
+                                                   {244, 8}}};
     for (const auto& [index, base] : exact)
         expect(nearestBaseColor(index) == base, "an exact match", index);
     for (int base = 0; base < 16; ++base)
