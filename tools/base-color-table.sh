@@ -31,19 +31,13 @@ trap 'rm -rf "$work"' EXIT
 "$work/table" >"$work/made" ||
     { echo "base-color-table: the program's sums are off; no table made" >&2; exit 1; }
 
-# The source with its table replaced by the one in file $1.
-with_table() {
-    awk -v begin="$begin" -v end="$end" -v table="$1" '
-    $0 == begin { print; while ((getline row < table) > 0) print row; skipping = 1; found++; next }
-    $0 == end { skipping = 0; print; next }
-    !skipping { print }
-    END { if (found != 1 || skipping) exit 1 }' "$source"
-}
+# shellcheck source=tools/replace-table.sh
+source tools/replace-table.sh
 
 case $command in
 print) cat "$work/made" ;;
 write | check)
-    with_table "$work/made" >"$work/source.cpp" ||
+    with_table "$source" "$begin" "$end" "$work/made" >"$work/source.cpp" ||
         { echo "base-color-table: $source lacks the marker lines of its table" >&2; exit 1; }
     if [[ $command == write ]]; then
         cat "$work/source.cpp" >"$source"

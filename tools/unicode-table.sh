@@ -168,14 +168,8 @@ table() {
     }' "$dir/UnicodeData.txt" "$dir/DerivedCoreProperties.txt" "$dir/HangulSyllableType.txt"
 }
 
-# The source with its table replaced by the one given on standard input.
-with_table() {
-    awk -v begin="$begin" -v end="$end" -v table="$1" '
-    $0 == begin { print; while ((getline row < table) > 0) print row; skipping = 1; found++; next }
-    $0 == end { skipping = 0; print; next }
-    !skipping { print }
-    END { if (found != 1 || skipping) exit 1 }' "$source"
-}
+# shellcheck source=tools/replace-table.sh
+source tools/replace-table.sh
 
 made=$(mktemp "${TMPDIR:-/tmp}/unicode-table.XXXXXX")
 trap 'rm -f "$made" "$made.cpp"' EXIT
@@ -183,7 +177,7 @@ table >"$made"
 case $command in
 print) cat "$made" ;;
 write | check)
-    with_table "$made" >"$made.cpp" ||
+    with_table "$source" "$begin" "$end" "$made" >"$made.cpp" ||
         { echo "unicode-table: $source lacks the marker lines of its table" >&2; exit 1; }
     if [[ $command == write ]]; then
         cat "$made.cpp" >"$source"
