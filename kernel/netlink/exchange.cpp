@@ -121,8 +121,9 @@ Result<Exchanged> receiveReplies(int fd, const ReplyRules& rules, std::size_t ro
                          rules, state, exchanged.payloads);
         if (check.fault != ReplyFault::None) return std::unexpected(replyFailure(check, rules));
     }
+    // Replies of a dump that a change interrupted cannot be pieced together.
+    if (state.interrupted) return interruptedDump();
     exchanged.datagrams = std::move(state.datagrams);
-    exchanged.interrupted = state.interrupted;
     return exchanged;
 }
 
@@ -153,7 +154,6 @@ Result<PayloadList> executeRequest(const Request& request,
             if (!socket) return std::unexpected(std::move(socket.error()));
             auto exchanged = exchangeOn(*socket, request, expectedType, room);
             if (!exchanged) return std::unexpected(std::move(exchanged.error()));
-            if (exchanged->interrupted) return interruptedDump();
             return std::move(exchanged->payloads);
         },
         receiveRoom);

@@ -26,24 +26,23 @@ struct QuerySocket {
 [[nodiscard]] Result<QuerySocket> openQuerySocket(bool strict);
 
 // What one exchange saw: the payloads of the replies (of `expectedType` when given, otherwise
-// of every type but NLMSG_DONE and NLMSG_ERROR), each datagram that carried any, and whether
-// the kernel flagged the dump as interrupted.
+// of every type but NLMSG_DONE and NLMSG_ERROR) and each datagram that carried any.
 struct Exchanged {
     PayloadList payloads;
     std::vector<DatagramRecords> datagrams;
-    bool interrupted = false;
 };
 
 // Sends `request` on `socket` with the next sequence number of the run and takes its replies
-// until the last. A datagram longer than `room` fails as Truncated with its whole length: it
-// is gone, and only asking again with that much room gets it. The request's filter goes out
+// until the last (receiveReplies). The request's filter goes out
 // as zeros on a socket without strict checking.
 [[nodiscard]] Result<Exchanged> exchangeOn(QuerySocket& socket, const Request& request,
                                            std::optional<std::uint16_t> expectedType,
                                            std::size_t room);
 
 // Takes the replies to the request sent with `rules` from `fd`, each datagram received in
-// `room`, waiting for each up to a minute, until the last.
+// `room`, waiting for each up to a minute, until the last. A dump the kernel flagged as
+// interrupted fails as Interrupted. A datagram longer than `room` fails as Truncated with its
+// whole length: it is gone, and only asking again with that much room gets it.
 [[nodiscard]] Result<Exchanged> receiveReplies(int fd, const ReplyRules& rules, std::size_t room);
 
 // The room every datagram of the run is received in: it starts at what every reply on most

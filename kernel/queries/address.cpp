@@ -84,12 +84,11 @@ bool linkGone(const Failure& failure) {
 
 namespace {
 
-// One ask on `socket` and the link's answer in it. A dump the kernel flagged is asked again.
+// One ask on `socket` and the link's answer in it.
 Result<AddressAnswer> askAddresses(QuerySocket& socket, const Request& request,
                                    std::uint32_t linkIndex, std::size_t room) {
     auto exchanged = exchangeOn(socket, request, RTM_NEWADDR, room);
     if (!exchanged) return std::unexpected(std::move(exchanged.error()));
-    if (exchanged->interrupted) return interruptedDump();
     static const DumpRooms rooms = dumpRoomsForPage(static_cast<std::size_t>(::getpagesize()));
     return answerOf(exchanged->payloads, exchanged->datagrams, linkIndex, rooms);
 }

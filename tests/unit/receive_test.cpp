@@ -128,6 +128,7 @@ TEST(ReceiveReplies, EachDatagramLandsPastTheOnesBefore) {
     sendDatagram(pair, message(NLMSG_DONE, NLM_F_MULTI, ourSequence, ourPort, u32(0)));
     sendDatagram(pair, first); // after the end: left for no one
 
+    // The stranger's interrupted mark is not ours: the replies stand.
     auto replies = receiveReplies(pair.ourSide.get(), linkRules, second.size());
     ASSERT_TRUE(replies) << replies.error().text;
     ASSERT_EQ(replies->payloads.size(), 2u);
@@ -137,9 +138,30 @@ TEST(ReceiveReplies, EachDatagramLandsPastTheOnesBefore) {
     }
     EXPECT_EQ(replies->datagrams,
               (std::vector<DatagramRecords>{{1, first.size()}, {2, second.size()}}));
-    EXPECT_FALSE(replies->interrupted);
     std::byte left[64];
     EXPECT_EQ(::recv(pair.ourSide.get(), left, sizeof left, 0), static_cast<ssize_t>(first.size()));
+}
+
+// A dump the kernel marked as interrupted, on any of its messages, fails once its last
+// datagram is taken, and nothing of it is kept.
+TEST(ReceiveReplies, AnInterruptedDumpFails) {
+    const ByteVector lo = concat({ifinfo(1, 0x10049, 772), attr(IFLA_IFNAME, cString("lo"))});
+    const std::pair<std::uint16_t, std::uint16_t> marks[] = {
+        {NLM_F_MULTI | NLM_F_DUMP_INTR, NLM_F_MULTI},
+        {NLM_F_MULTI, NLM_F_MULTI | NLM_F_DUMP_INTR},
+    };
+    for (const auto& [recordFlags, doneFlags] : marks) {
+        const SocketPair pair = socketPair();
+        sendDatagram(pair, message(RTM_NEWLINK, recordFlags, ourSequence, ourPort, lo));
+        sendDatagram(pair, message(NLMSG_DONE, doneFlags, ourSequence, ourPort, u32(0)));
+        auto replies = receiveReplies(pair.ourSide.get(), linkRules, 65536);
+        ASSERT_FALSE(replies) << recordFlags << " " << doneFlags;
+        EXPECT_EQ(replies.error().kind, FailureKind::Interrupted);
+        EXPECT_EQ(replies.error().text, "results may be incomplete or inconsistent");
+        // Both datagrams were taken: the exchange ended at the done message.
+        std::byte left[64];
+        EXPECT_EQ(::recv(pair.ourSide.get(), left, sizeof left, 0), -1);
+    }
 }
 
 } // namespace
