@@ -427,52 +427,47 @@ std::vector<FaultCase> faultCases() {
                        lineIs(R"re(openat\(-100, "/proc/thread-self/ns/net", )re")}},
                      "Error getting current namespace: too many open files\n",
                      1});
-    cases.push_back({"openat_namespace_directory",
-                     {{"openat", "error=EACCES", withText("openat", "\"/var/run/netns/\""),
-                       lineIs(R"re(openat\(-100, "/var/run/netns/", )re")}},
-                     report({.block = kScanFailure + kNotFound}),
-                     0});
-    // Running out while listing the directory could hide the peer: said the same way, and a
-    // loss.
-    for (const char* error : {"EMFILE", "ENFILE", "ENOMEM"})
+    // Each call that lists the directory, failed: the block says the directory could not be
+    // scanned. Only running out could hide the peer and is a loss.
+    struct ListingCall {
+        std::string name;
+        std::string call;
+        Locator at;
+        Aim aim;
+    };
+    const ListingCall openDirectory{"openat_namespace_directory", "openat",
+                                    withText("openat", "\"/var/run/netns/\""),
+                                    lineIs(R"re(openat\(-100, "/var/run/netns/", )re")};
+    const ListingCall statDirectory{"fstat_of_namespace_directory", "newfstatat",
+                                    after("newfstatat", "\"/var/run/netns/\""),
+                                    lineIs(R"re(newfstatat\({dir}, "", )re")};
+    const ListingCall firstRead{"getdents64_first_read", "getdents64",
+                                withText("getdents64", "", 1),
+                                lineIs(R"re(getdents64\({dir}, .*\) += [1-9])re")};
+    const ListingCall lastRead{"getdents64_end_of_directory", "getdents64",
+                               withText("getdents64", "", 2),
+                               lineIs(R"re(getdents64\({dir}, .*\) += 0$)re")};
+    const ListingCall statEntry{
+        "lstat_of_entry", "newfstatat", withText("newfstatat", "\"/var/run/netns/blue\""),
+        lineIs(R"re(newfstatat\(-100, "/var/run/netns/blue", .*, 0x100\))re")};
+    const struct {
+        const ListingCall* listing;
+        const char* error;
+        bool named; // the error is in the case's name, beside others of the same call
+        int exitStatus;
+    } listingFailures[] = {
+        {&openDirectory, "EACCES", false, 0}, {&openDirectory, "EMFILE", true, 1},
+        {&openDirectory, "ENFILE", true, 1},  {&openDirectory, "ENOMEM", true, 1},
+        {&statDirectory, "EIO", false, 0},    {&firstRead, "EIO", false, 0},
+        {&firstRead, "ENOMEM", true, 1},      {&lastRead, "EIO", false, 0},
+        {&statEntry, "EACCES", false, 0},     {&statEntry, "ENOMEM", true, 1},
+    };
+    for (const auto& f : listingFailures)
         cases.push_back(
-            {std::string("openat_namespace_directory_") + error,
-             {{"openat", std::string("error=") + error, withText("openat", "\"/var/run/netns/\""),
-               lineIs(R"re(openat\(-100, "/var/run/netns/", )re")}},
+            {f.listing->name + (f.named ? std::string("_") + f.error : ""),
+             {{f.listing->call, std::string("error=") + f.error, f.listing->at, f.listing->aim}},
              report({.block = kScanFailure + kNotFound}),
-             1});
-    cases.push_back({"getdents64_out_of_memory",
-                     {{"getdents64", "error=ENOMEM", withText("getdents64", "", 1),
-                       lineIs(R"re(getdents64\({dir}, .*\) += [1-9])re")}},
-                     report({.block = kScanFailure + kNotFound}),
-                     1});
-    cases.push_back(
-        {"lstat_of_entry_out_of_memory",
-         {{"newfstatat", "error=ENOMEM", withText("newfstatat", "\"/var/run/netns/blue\""),
-           lineIs(R"re(newfstatat\(-100, "/var/run/netns/blue", .*, 0x100\))re")}},
-         report({.block = kScanFailure + kNotFound}),
-         1});
-    cases.push_back({"fstat_of_namespace_directory",
-                     {{"newfstatat", "error=EIO", after("newfstatat", "\"/var/run/netns/\""),
-                       lineIs(R"re(newfstatat\({dir}, "", )re")}},
-                     report({.block = kScanFailure + kNotFound}),
-                     0});
-    cases.push_back({"getdents64_first_read",
-                     {{"getdents64", "error=EIO", withText("getdents64", "", 1),
-                       lineIs(R"re(getdents64\({dir}, .*\) += [1-9])re")}},
-                     report({.block = kScanFailure + kNotFound}),
-                     0});
-    cases.push_back({"getdents64_end_of_directory",
-                     {{"getdents64", "error=EIO", withText("getdents64", "", 2),
-                       lineIs(R"re(getdents64\({dir}, .*\) += 0$)re")}},
-                     report({.block = kScanFailure + kNotFound}),
-                     0});
-    cases.push_back(
-        {"lstat_of_entry",
-         {{"newfstatat", "error=EACCES", withText("newfstatat", "\"/var/run/netns/blue\""),
-           lineIs(R"re(newfstatat\(-100, "/var/run/netns/blue", .*, 0x100\))re")}},
-         report({.block = kScanFailure + kNotFound}),
-         0});
+             f.exitStatus});
     cases.push_back(
         {"lstat_of_vanished_entry",
          {{"newfstatat", "error=ENOENT", withText("newfstatat", "\"/var/run/netns/blue\""),
