@@ -285,4 +285,51 @@ TEST_F(AddressFilter, RefusedStrictCheckingStillConfirmsAListThatSpansDatagrams)
         EXPECT_EQ(requestedIndex(request), "0") << request.line;
 }
 
+// Addresses with a finite lifetime report their remaining seconds, which count down between
+// the two asks of a list that spans datagrams in both; what is printed does not, and the
+// answers stand. The second ask's request is held back 1.1 s, so the seconds differ.
+TEST_F(AddressFilter, RemainingLifetimesDoNotKeepTwoAnswersApart) {
+    REQUIRE_TOOL(strace, "strace");
+    constexpr int kAddresses = 600;
+    const SandboxResult result = runInSandbox(
+        tracedRun(strace,
+                  "set -e\n"
+                  "ip link add many index 7 address 02:00:00:00:00:07 type bridge\n"
+                  "i=1; while [ $i -le 600 ]; do\n"
+                  "  echo \"addr add 10.9.$((i / 250)).$((i % 250 + 1))/32 dev many valid_lft 3000 "
+                  "preferred_lft 3000\"; i=$((i + 1))\n"
+                  "done | ip -batch -\n",
+                  // The link dump, lo's addresses, then many's two asks.
+                  {"inject=sendto:delay_enter=1100000:when=4"}));
+    ASSERT_TRUE(result.ready);
+    std::string expected = "lo   65536 DOWN\n\nmany  02:00:00:00:00:07 1500 DOWN\n";
+    for (int i = 1; i <= kAddresses; ++i)
+        expected +=
+            "   10.9." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1) + "/32\n";
+    expected += "\nRoutes in main namespace:\n\n";
+    EXPECT_EQ(result.out, expected) << describe(result);
+    EXPECT_EQ(result.exitStatus, 0) << describe(result);
+
+    const std::vector<TracedCall> requests = addressCalls(result.err, "sendto");
+    ASSERT_EQ(requests.size(), 3u) << result.err;
+    // Each of many's asks spans datagrams, and the first record's remaining seconds differ.
+    std::vector<std::string> firstValid;
+    for (const TracedCall* ask : {&requests[1], &requests[2]}) {
+        int withRecords = 0;
+        for (const TracedCall& reply : addressCalls(result.err, "recvfrom")) {
+            if (reply.querySequence != ask->querySequence ||
+                reply.line.find("nlmsg_type=0x14, nlmsg_flags=0x22,") == std::string::npos)
+                continue;
+            if (withRecords++ == 0) {
+                const auto at = reply.line.find("ifa_valid=");
+                ASSERT_NE(at, std::string::npos) << reply.line;
+                firstValid.push_back(reply.line.substr(at, reply.line.find(',', at) - at));
+            }
+        }
+        EXPECT_GE(withRecords, 2) << ask->line;
+    }
+    ASSERT_EQ(firstValid.size(), 2u);
+    EXPECT_NE(firstValid[0], firstValid[1]);
+}
+
 } // namespace
