@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::uint32_t linkIndex = decoded.empty() ? 0 : decoded.front().linkIndex;
-    auto answer = answerOf(payloads, {}, linkIndex, DumpRooms{});
+    auto answer = answerOf(payloads, {}, linkIndex, 0);
     require(answer.has_value() == (decoded.size() == payloads.size()),
             "answerOf fails exactly when one of its payloads does not decode");
     if (!answer) return 0;

@@ -84,13 +84,15 @@ bool linkGone(const Failure& failure) {
 
 namespace {
 
-// One ask on `socket` and the link's answer in it.
+// One ask on `socket` and the link's answer in it; `freshSocket` when nothing has been received
+// on the socket before.
 Result<AddressAnswer> askAddresses(QuerySocket& socket, const Request& request,
-                                   std::uint32_t linkIndex, std::size_t room) {
+                                   std::uint32_t linkIndex, std::size_t room, bool freshSocket) {
     auto exchanged = exchangeOn(socket, request, RTM_NEWADDR, room);
     if (!exchanged) return std::unexpected(std::move(exchanged.error()));
     static const DumpRooms rooms = dumpRoomsForPage(static_cast<std::size_t>(::getpagesize()));
-    return answerOf(exchanged->payloads, exchanged->datagrams, linkIndex, rooms);
+    return answerOf(exchanged->payloads, exchanged->datagrams, linkIndex,
+                    lastDatagramRoom(rooms, freshSocket, exchanged->datagrams.size()));
 }
 
 // One attempt: an answer that stands alone, or one confirmed by a second ask on the same
@@ -102,10 +104,10 @@ Result<AddressList> confirmedAddresses(const Request& request, std::uint32_t lin
                                        std::size_t room) {
     auto socket = openQuerySocket(true);
     if (!socket) return std::unexpected(std::move(socket.error()));
-    auto first = askAddresses(*socket, request, linkIndex, room);
+    auto first = askAddresses(*socket, request, linkIndex, room, true);
     if (!first) return std::unexpected(std::move(first.error()));
     if (first->cuts.empty()) return std::move(first->records);
-    auto second = askAddresses(*socket, request, linkIndex, room);
+    auto second = askAddresses(*socket, request, linkIndex, room, false);
     if (!second) return std::unexpected(std::move(second.error()));
     if (second->cuts.empty() || confirms(*first, *second)) return std::move(second->records);
     return interruptedDump();

@@ -9,19 +9,22 @@ DumpRooms dumpRoomsForPage(std::size_t pageSize) {
     return {std::min<std::size_t>(pageSize, 8192) - kept, 32768 - kept};
 }
 
-bool mayBeFull(std::size_t length, const DumpRooms& rooms) {
-    const std::size_t room = length <= rooms.first ? rooms.first : rooms.largest;
+std::size_t lastDatagramRoom(const DumpRooms& rooms, bool freshSocket, std::size_t datagrams) {
+    return freshSocket && datagrams == 1 ? rooms.first : rooms.largest;
+}
+
+bool mayBeFull(std::size_t length, std::size_t room) {
     return length + longestAddressMessage > room;
 }
 
 Result<AddressAnswer> answerOf(const PayloadList& payloads,
                                std::span<const DatagramRecords> datagrams, std::uint32_t linkIndex,
-                               const DumpRooms& rooms) {
+                               std::size_t lastRoom) {
     AddressAnswer answer;
     // Where the walks met, as counts of records before each meeting: after every datagram
     // but the last, and after that one too when it may have been full.
     std::size_t meetings = datagrams.size();
-    if (meetings > 0 && !mayBeFull(datagrams.back().length, rooms)) --meetings;
+    if (meetings > 0 && !mayBeFull(datagrams.back().length, lastRoom)) --meetings;
     std::size_t next = 0; // the next meeting to place
     bool previousOwn = false;
     // A meeting counts where the record before it or the one after it is the link's.

@@ -35,10 +35,20 @@ struct DumpRooms {
 // IFA_CACHEINFO.
 inline constexpr std::size_t longestAddressMessage = 16 + 8 + 3 * 8 + 20 + 8 + 8 + 8 + 20;
 
-// Whether a walk may have ended because the datagram of `length` bytes had no room for another
-// record, rather than at the end of the list; then the next walk, which finds the list's end,
-// may have skipped what a change moved past it.
-[[nodiscard]] bool mayBeFull(std::size_t length, const DumpRooms& rooms);
+// The room an answer's last datagram was built in: the first room when it was the first
+// datagram of a fresh socket, else the largest, since the socket had received into our room
+// (at least 64 KiB) by the time the kernel built it. Judged by the socket's history, not by the
+// datagram's length: a short last datagram of a primed socket was not built in the first room.
+// A kernel that could not get the largest room at once builds in the first instead; a full
+// datagram of that kind, taken for a short one, loses records only if a change moved them past
+// the walk's end in that very gap, in each of two asks.
+[[nodiscard]] std::size_t lastDatagramRoom(const DumpRooms& rooms, bool freshSocket,
+                                           std::size_t datagrams);
+
+// Whether a walk may have ended because the datagram of `length` bytes, built in `room`, had no
+// room for another record, rather than at the end of the list; then the next walk, which finds
+// the list's end, may have skipped what a change moved past it.
+[[nodiscard]] bool mayBeFull(std::size_t length, std::size_t room);
 
 // One answer for one link: its records, and the positions among them where two walks met
 // (k: before the link's record k), in order.
@@ -49,12 +59,12 @@ struct AddressAnswer {
 
 // The link's records among `payloads` (AF_INET only; any payload that does not decode fails
 // the whole answer) and where the walks met among them: after each datagram but the last,
-// and after the last when it may have been full, wherever that falls inside the link's
-// records or right before or after them. Elsewhere in a dump of every link, a meeting moves
-// no record of this one.
+// and after the last when it may have been full in `lastRoom`, wherever that falls inside the
+// link's records or right before or after them. Elsewhere in a dump of every link, a meeting
+// moves no record of this one.
 [[nodiscard]] Result<AddressAnswer> answerOf(const PayloadList& payloads,
                                              std::span<const DatagramRecords> datagrams,
-                                             std::uint32_t linkIndex, const DumpRooms& rooms);
+                                             std::uint32_t linkIndex, std::size_t lastRoom);
 
 // Two answers confirm each other when they print the same (each record's address and prefix
 // length, in order) and their walks met at no common position. Each record that stays is then

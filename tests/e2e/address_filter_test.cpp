@@ -332,4 +332,35 @@ TEST_F(AddressFilter, RemainingLifetimesDoNotKeepTwoAnswersApart) {
     EXPECT_NE(firstValid[0], firstValid[1]);
 }
 
+// A static list whose last datagram ends just short of the room of a fresh socket's first
+// datagram (a page less the kernel's share): 46 or 47 addresses of 80 bytes (the label many)
+// in that first datagram, and 452, whose second ask on the socket, by then full-size, leaves
+// 47 for a last datagram after a full one. A short last datagram of a full-size ask was not
+// full, so no walk met at the list's end; nothing changes meanwhile, so every address prints
+// and the status is 0.
+class AddressListEndingNearTheFirstRoom : public SandboxTestWithParam<int> {};
+
+TEST_P(AddressListEndingNearTheFirstRoom, PrintsEveryAddressWithStatus0) {
+    const int count = GetParam();
+    SandboxRun run;
+    run.setup = "set -e\n"
+                "ip link add many index 7 address 02:00:00:00:00:07 type bridge\n"
+                "i=1; while [ $i -le " +
+                std::to_string(count) +
+                " ]; do\n"
+                "  echo \"addr add 10.9.$((i / 250)).$((i % 250 + 1))/32 dev many\"; i=$((i + 1))\n"
+                "done | ip -batch -\n";
+    const SandboxResult result = runInSandbox(run);
+    ASSERT_TRUE(result.ready) << describe(result);
+    std::string expected = "lo   65536 DOWN\n\nmany  02:00:00:00:00:07 1500 DOWN\n";
+    for (int i = 1; i <= count; ++i)
+        expected +=
+            "   10.9." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1) + "/32\n";
+    expected += "\nRoutes in main namespace:\n\n";
+    EXPECT_EQ(result.out, expected) << describe(result);
+    EXPECT_EQ(result.exitStatus, 0) << describe(result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernel, AddressListEndingNearTheFirstRoom, testing::Values(46, 47, 452));
+
 } // namespace

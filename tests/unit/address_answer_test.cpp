@@ -35,7 +35,8 @@ struct Datagram {
     std::size_t length = 1000;
 };
 
-Result<AddressAnswer> answer(const std::vector<Datagram>& datagrams) {
+// `fresh`: the answer to a socket's first ask, whose first datagram is built in the first room.
+Result<AddressAnswer> answer(const std::vector<Datagram>& datagrams, bool fresh = true) {
     PayloadList payloads;
     std::vector<DatagramRecords> seen;
     for (const Datagram& datagram : datagrams) {
@@ -43,7 +44,7 @@ Result<AddressAnswer> answer(const std::vector<Datagram>& datagrams) {
             payloads.append(view(payload));
         if (!datagram.payloads.empty()) seen.push_back({payloads.size(), datagram.length});
     }
-    return answerOf(payloads, seen, many, rooms);
+    return answerOf(payloads, seen, many, lastDatagramRoom(rooms, fresh, seen.size()));
 }
 
 // The addresses 10.9.0.first .. last.
@@ -66,11 +67,16 @@ TEST(DumpRooms, APageLessWhatTheKernelKeepsThenThirtyTwoKibibytes) {
     EXPECT_EQ(dumpRoomsForPage(65536).first, 7872u);
     // The kernel's datagrams as measured: 49 addresses of 76 bytes left no room for a 50th,
     // 48 did; 426 filled the large room.
-    EXPECT_TRUE(mayBeFull(49 * 76, rooms));
-    EXPECT_FALSE(mayBeFull(48 * 76, rooms));
-    EXPECT_FALSE(mayBeFull(9500, rooms));
-    EXPECT_TRUE(mayBeFull(426 * 76, rooms));
-    EXPECT_FALSE(mayBeFull(200, rooms));
+    EXPECT_TRUE(mayBeFull(49 * 76, rooms.first));
+    EXPECT_FALSE(mayBeFull(48 * 76, rooms.first));
+    EXPECT_TRUE(mayBeFull(426 * 76, rooms.largest));
+    EXPECT_FALSE(mayBeFull(425 * 76, rooms.largest));
+    // The same 49 in the large room had room to spare.
+    EXPECT_FALSE(mayBeFull(49 * 76, rooms.largest));
+    // Only a fresh socket's only datagram was built in the first room.
+    EXPECT_EQ(lastDatagramRoom(rooms, true, 1), rooms.first);
+    EXPECT_EQ(lastDatagramRoom(rooms, true, 2), rooms.largest);
+    EXPECT_EQ(lastDatagramRoom(rooms, false, 1), rooms.largest);
 }
 
 TEST(AnswerOf, TheWalksMetWhereTheDatagramsWereCut) {
@@ -80,13 +86,21 @@ TEST(AnswerOf, TheWalksMetWhereTheDatagramsWereCut) {
         const char* what;
         std::vector<Datagram> datagrams;
         std::vector<std::size_t> cuts;
+        bool fresh = true;
     } cases[] = {
         {"one datagram with room to spare", {{run(1, 20)}}, {}},
         {"no addresses", {}, {}},
         {"one full datagram: the walk after it may have skipped the rest",
          {{run(1, 49), 49 * 76}},
          {49}},
+        {"a primed socket's one datagram, as long as a full first room",
+         {{run(1, 49), 49 * 76}},
+         {},
+         false},
         {"two datagrams", {{run(1, 49), 49 * 76}, {run(50, 60)}}, {49}},
+        {"a fresh socket's last datagram as long as a full first room, built in the large one",
+         {{run(1, 49), 3724}, {run(50, 98), 3724}},
+         {49}},
         {"three, the last full",
          {{run(1, 49), 3724}, {run(50, 90)}, {run(91, 95), 32400}},
          {49, 90, 95}},
@@ -102,7 +116,7 @@ TEST(AnswerOf, TheWalksMetWhereTheDatagramsWereCut) {
          {}},
     };
     for (const auto& c : cases) {
-        auto got = answer(c.datagrams);
+        auto got = answer(c.datagrams, c.fresh);
         ASSERT_TRUE(got) << c.what << ": " << got.error().text;
         EXPECT_EQ(got->cuts, c.cuts) << c.what;
     }
@@ -155,6 +169,10 @@ TEST(Confirms, OnlyTheSameRecordsCutAtOtherPlaces) {
          {{join(run(1, 4), {address(5, many, 24)})}, {run(6, 6)}},
          false},
         {"the second in one datagram", {{run(1, 3)}, {run(4, 6)}}, {{whole}}, true},
+        {"the first's only walk may have been full, the second's had room",
+         {{run(1, 6), 3724}},
+         {{run(1, 6), 3724}},
+         true},
         {"the first's last walk may have been full",
          {{run(1, 3)}, {run(4, 6), 32440}},
          {{run(1, 5)}, {run(6, 6), 32440}},
@@ -162,7 +180,7 @@ TEST(Confirms, OnlyTheSameRecordsCutAtOtherPlaces) {
     };
     for (const auto& c : cases) {
         auto first = answer(c.first);
-        auto second = answer(c.second);
+        auto second = answer(c.second, false);
         ASSERT_TRUE(first && second) << c.what;
         EXPECT_EQ(confirms(*first, *second), c.confirmed) << c.what;
         EXPECT_EQ(confirms(*second, *first), c.confirmed) << c.what;

@@ -147,7 +147,7 @@ TEST(AnswerOf, KeepsOneLinksIPv4AddressesInKernelOrder) {
         {4, {}},
     };
     for (const auto& [index, texts] : cases) {
-        auto answer = answerOf(dump, {}, index, DumpRooms{});
+        auto answer = answerOf(dump, {}, index, 0);
         ASSERT_TRUE(answer) << index << ": " << answer.error().text;
         EXPECT_EQ(textsOf(answer->records), texts) << index;
     }
@@ -164,14 +164,14 @@ TEST(AnswerOf, OneMalformedPayloadFailsTheWholeList) {
         {eth0Address(), firstBytes(eth0Address(), 6)},
     };
     for (const auto& dump : dumps) {
-        auto answer = answerOf(payloadsOf(dump), {}, 2, DumpRooms{});
+        auto answer = answerOf(payloadsOf(dump), {}, 2, 0);
         ASSERT_FALSE(answer);
         EXPECT_EQ(answer.error().text, "invalid argument");
     }
 }
 
 TEST(AnswerOf, EmptyDumpGivesNoRecords) {
-    auto answer = answerOf(PayloadList{}, {}, 2, DumpRooms{});
+    auto answer = answerOf(PayloadList{}, {}, 2, 0);
     ASSERT_TRUE(answer) << answer.error().text;
     EXPECT_TRUE(answer->records.empty());
 }
