@@ -8,13 +8,14 @@
 int main() {
     if (!holdStandardStreams()) return 1;
     if (!setAsideMemoryForFailures()) return 1;
+    int status = 1;
     try {
-        return runReport();
+        status = runReport();
     } catch (const std::bad_alloc&) {
         // Every query turns a failed allocation into its own failure; this is memory running
         // out while lines were built between queries. What is pending goes out, and the
         // status says that the report is not whole rather than the process aborting.
         flushOutput();
-        return 1;
     }
+    return closeOutput() ? status : 1;
 }

@@ -66,6 +66,13 @@ void flushOutput() noexcept {
     pending.clear();
 }
 
+bool closeOutput() noexcept {
+    if (failed) return false;
+    // Interrupted, the descriptor is closed all the same on Linux, and what it held is out.
+    if (::close(STDOUT_FILENO) < 0 && errno != EINTR) noteOutputFailure(errno);
+    return !failed;
+}
+
 bool outputFailed() {
     return failed;
 }

@@ -32,6 +32,11 @@ template <class Append, class... Args> void printLine(Append append, const Args&
 // again. Any other failure ends the output for the rest of the run (see outputFailed).
 void flushOutput() noexcept;
 
+// Closes standard output once the report is written: a file system that commits writes
+// later (a network one, say) may report their failure only there, and it counts as a failed
+// write. False when output failed, then or before.
+[[nodiscard]] bool closeOutput() noexcept;
+
 // Standard output failed for good: a write failed (no space, an I/O error, a descriptor
 // not open for writing), or standard output was closed when the run started. The report
 // goes on without output and the run must end with status 1.

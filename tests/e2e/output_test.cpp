@@ -129,6 +129,58 @@ const WriteCase kWriteCases[] = {
 INSTANTIATE_TEST_SUITE_P(Outcomes, Writes, testing::ValuesIn(kWriteCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// $0 the tool, $1 strace, $2 the error its one close of /run/report gets (strace -P: only
+// calls on that path are traced and failed), or "none". The shell opens the file before
+// strace starts and shows what reached it afterwards.
+constexpr const char* kClosedReportScript = R"sh(
+tool=$0; strace=$1; error=$2
+if [ "$error" = none ]; then
+  "$strace" -o /run/trace -P /run/report -e trace=close "$tool" >/run/report
+else
+  "$strace" -o /run/trace -P /run/report -e trace=close \
+    -e inject=close:error="$error":when=1 "$tool" >/run/report
+fi
+status=$?
+cat /run/report
+grep -c "^close(1)" /run/trace >&2
+exit $status
+)sh";
+
+// A file system that commits writes later (a network one, FUSE) may report their failure
+// only when the file is closed: that is a write error too. Standard output is closed once,
+// after everything is written, so a close that fails loses nothing of the report.
+class ClosedReport : public SandboxTest {
+protected:
+    ClosedReport() : SandboxTest(kTracedByStrace) {}
+};
+
+TEST_F(ClosedReport, FailureToCloseStandardOutputIsAWriteError) {
+    REQUIRE_TOOL(strace, "strace");
+    const struct {
+        const char* error;
+        const char* err;
+        int status;
+    } cases[] = {
+        {"none", "1\n", 0},
+        {"EIO", "netinv: write error: input/output error\n1\n", 1},
+        {"ENOSPC", "netinv: write error: no space left on device\n1\n", 1},
+        // Linux has closed the descriptor all the same; the report is out.
+        {"EINTR", "1\n", 0},
+    };
+    for (const auto& c : cases) {
+        SandboxRun run;
+        run.setup = kSetup;
+        run.leakCheck = false;
+        run.binary = "/bin/sh";
+        run.args = {"-c", kClosedReportScript, netinvBinary(), strace, c.error};
+        const SandboxResult result = runInSandbox(run);
+        ASSERT_TRUE(result.ready) << describe(result);
+        EXPECT_EQ(result.out, kReport) << c.error << describe(result);
+        EXPECT_EQ(result.err, c.err) << c.error << describe(result);
+        EXPECT_EQ(result.exitStatus, c.status) << c.error << describe(result);
+    }
+}
+
 constexpr int kSlowReaderLinks = 300;
 constexpr int kLongStretchAddresses = 800;
 
