@@ -49,6 +49,13 @@ std::optional<Missing> skipBecause(std::string reason) {
     return Missing{std::move(reason), false};
 }
 
+// What every machine that runs the suite's CI has (user namespaces for an ordinary user, the
+// link kinds the cases build): without it the cases would prove nothing, so under CI that
+// fails them rather than passing them as skipped.
+std::optional<Missing> missingUnlessCi(std::string reason) {
+    return Missing{std::move(reason), runningInCi()};
+}
+
 // Runs the command with no input and says, on one line, why it failed; nothing when it
 // exited 0.
 std::optional<std::string> commandFails(const std::vector<std::string>& command) {
@@ -173,8 +180,8 @@ std::optional<Missing> userNamespacesMissing() {
             if (errno != EINTR) return skipBecause(std::string("waitpid: ") + std::strerror(errno));
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
         const int error = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
-        return skipBecause(std::string("this user cannot make a user namespace: unshare: ") +
-                           (error != 0 ? std::strerror(error) : "killed"));
+        return missingUnlessCi(std::string("this user cannot make a user namespace: unshare: ") +
+                               (error != 0 ? std::strerror(error) : "killed"));
     }();
     return missing;
 }
@@ -226,8 +233,8 @@ std::optional<Missing> linkKindMissing(std::string_view kind) {
     const SandboxResult result = runProbeInSandbox(probe);
     std::optional<Missing> missing;
     if (!result.ready || result.exitStatus != 0)
-        missing = skipBecause("the sandbox cannot make a link of type " + name + ": " +
-                              whyProbeFailed(result));
+        missing = missingUnlessCi("the sandbox cannot make a link of type " + name + ": " +
+                                  whyProbeFailed(result));
     probed.emplace(name, missing);
     return missing;
 }

@@ -3,7 +3,8 @@
 // What this machine offers the e2e cases: the tools they run, devices, pseudo-terminals,
 // user namespaces, link kinds. Each is asked once per test process, in one way, and a case
 // that cannot have what it needs says so: skipped with the reason, or failed under CI when
-// the missing thing is a tool the README lists as a prerequisite.
+// the missing thing is a tool the README lists as a prerequisite, user namespaces for an
+// ordinary user, or a link kind the cases build.
 
 #include <expected>
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ struct Missing {
 // trace here is a skip.
 [[nodiscard]] std::expected<std::string, Missing> findTool(std::string_view name);
 
-// Unprivileged processes may make a user namespace.
+// Unprivileged processes may make a user namespace (failed under CI when not).
 [[nodiscard]] std::optional<Missing> userNamespacesMissing();
 
 // A pseudo-terminal can be opened.
@@ -39,7 +40,8 @@ struct Missing {
 // root may open the device this is a skip even under CI; the root run still has the cases.
 [[nodiscard]] std::optional<Missing> tunMissing();
 
-// The sandbox can make a link of this kind (`ip link add ... type KIND`).
+// The sandbox can make a link of this kind (`ip link add ... type KIND`; failed under CI when
+// not).
 [[nodiscard]] std::optional<Missing> linkKindMissing(std::string_view kind);
 
 #define STOP_CASE_FOR(missing)                                                                     \

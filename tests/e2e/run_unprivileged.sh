@@ -48,10 +48,13 @@ as_nobody test -x "$dir/e2e_tests" -a -x "$dir/netinv" -a -x "$dir/netinv_plain"
     skip "nobody cannot execute binaries under $dir"
 }
 # Whether an ordinary user may make a user namespace is the machine's choice; where it may
-# not, only root can run the suite, and this rerun has nothing to prove.
+# not, only root can run the suite, and this rerun has nothing to prove. The machines CI runs
+# on allow it, so there its lack fails.
 # shellcheck disable=SC2154 # set by require_tool, through eval
-why=$(as_nobody "$unshare" --user --map-root-user --net true 2>&1) ||
+if ! why=$(as_nobody "$unshare" --user --map-root-user --net true 2>&1); then
+    in_ci && fail "nobody cannot make a user namespace here: $why"
     skip "nobody cannot make a user namespace here: $why"
+fi
 
 cd "$dir"
 status=0

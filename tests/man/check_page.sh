@@ -16,7 +16,10 @@ complain() {
 }
 
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$source" log -1 --format=%ct 2>/dev/null)}
-[ -n "$epoch" ] || skip "no SOURCE_DATE_EPOCH and no git history to date the page by"
+if [ -z "$epoch" ]; then
+    in_ci && fail "no SOURCE_DATE_EPOCH and no git history to date the page by"
+    skip "no SOURCE_DATE_EPOCH and no git history to date the page by"
+fi
 date=$(date -u -d "@$epoch" +%Y-%m-%d)
 want=".TH NETINV 1 $date \"netinv $version\" \"User Commands\""
 got=$(grep -m 1 '^\.TH ' "$page")
