@@ -264,6 +264,8 @@ std::string unknownLine(const std::string& out) {
     return {};
 }
 
+constexpr int kSlowestRate = 10; // changes a second
+
 int phaseSeconds() {
     const char* seconds = std::getenv("NETINV_CHURN_SECONDS");
     const int value = seconds != nullptr ? std::atoi(seconds) : 0;
@@ -339,6 +341,11 @@ TEST_P(Churn, NoRunThatExitsZeroLosesALine) {
         EXPECT_EQ(silentLoss, 0) << "runs that exited 0 with lines missing, the first: "
                                  << firstLoss;
         EXPECT_GT(runs, 0) << "no run during the phase";
+        // At the slowest rate most runs meet no change at all; where none exits 0 the phase
+        // proves nothing about silent loss (a tool that always exits 1 would pass it).
+        if (rate == kSlowestRate) {
+            EXPECT_GT(runs - failed, 0) << "no run exited 0 at " << rate << " changes a second";
+        }
         std::printf("churn %s at %d/s: %d changes in %.1f s (%.0f/s); %d runs, %d exited 0 "
                     "with lines missing, %d exited 1 (%d of them ended by an error line)\n",
                     kind, loop.rate, loop.changes, loop.milliseconds / 1000.0,
@@ -352,7 +359,7 @@ TEST_P(Churn, NoRunThatExitsZeroLosesALine) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, Churn, testing::Values(10, 100, 1000),
+INSTANTIATE_TEST_SUITE_P(Rates, Churn, testing::Values(kSlowestRate, 100, 1000),
                          [](const auto& info) { return std::to_string(info.param) + "PerSecond"; });
 
 } // namespace
