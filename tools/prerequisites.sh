@@ -32,6 +32,8 @@ test    strace             command:strace
 test    util-linux         command:setpriv
 test    libcap2-bin        command:capsh
 test    valgrind           command:valgrind
+test    locales            file:/usr/share/i18n/locales/de_DE
+test    libc-l10n          file:/usr/share/locale/de/LC_MESSAGES/libc.mo
 package git                command:git
 package dpkg-dev           command:dpkg-shlibdeps
 package man-db             command:man

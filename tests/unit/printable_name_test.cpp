@@ -1,4 +1,5 @@
 #include "report/printable_name.hpp"
+#include "running_in_ci.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -470,11 +471,6 @@ TEST(PrintableName, EscapesWhatCouldMisleadTheReaderAndNothingElse) {
 // data files, at its edges, through the printing.
 
 constexpr std::string_view kUnicodeDir = "/usr/share/unicode";
-
-bool runningInCi() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && *ci != '\0';
-}
 
 std::optional<std::string> missingDataFile() {
     for (const char* file :
