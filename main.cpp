@@ -12,9 +12,10 @@ int main() {
     try {
         status = runReport();
     } catch (const std::bad_alloc&) {
-        // Every query turns a failed allocation into its own failure; this is memory running
-        // out while lines were built between queries. What is pending goes out, and the
-        // status says that the report is not whole rather than the process aborting.
+        // The queries turn a failed allocation into their own failure; this is memory running
+        // out elsewhere: while lines were built between queries, or a failure's text was.
+        // What is pending goes out, and the status says that the report is not whole rather
+        // than the process aborting.
         flushOutput();
     }
     return closeOutput() ? status : 1;

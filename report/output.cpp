@@ -68,8 +68,9 @@ void flushOutput() noexcept {
 
 bool closeOutput() noexcept {
     if (failed) return false;
-    // Interrupted, the descriptor is closed all the same on Linux, and what it held is out.
-    if (::close(STDOUT_FILENO) < 0 && errno != EINTR) noteOutputFailure(errno);
+    // Interrupted too: Linux has closed the descriptor, but whether the file system took what
+    // it held is not known.
+    if (::close(STDOUT_FILENO) < 0) noteOutputFailure(errno);
     return !failed;
 }
 

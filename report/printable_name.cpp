@@ -494,13 +494,14 @@ void appendPrintableName(std::string& out, std::string_view name) {
             i = end;
             continue;
         }
+        // Any other ASCII byte (a control character, DEL, the backslash) is escaped.
         std::size_t length = 1;
         Kind kind = escaped;
-        if (static_cast<unsigned char>(name[i]) < 0x80) {
-            kind = plainAscii(name[i]) ? ordinary : escaped;
-        } else if (const Sequence sequence = wellFormedAt(name, i); sequence.length != 0) {
-            length = sequence.length;
-            kind = kindOf(sequence.codePoint);
+        if (static_cast<unsigned char>(name[i]) >= 0x80) {
+            if (const Sequence sequence = wellFormedAt(name, i); sequence.length != 0) {
+                length = sequence.length;
+                kind = kindOf(sequence.codePoint);
+            }
         }
         // A byte that begins no well-formed sequence is escaped on its own: a continuation byte
         // after it is refused in turn when the loop comes to it.

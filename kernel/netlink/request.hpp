@@ -46,7 +46,8 @@ constexpr std::byte* growBody(Request& request, std::size_t size) {
     return at;
 }
 
-// Constant-evaluable, so that a request sent again and again can be made once, at build time.
+// A request of `type` and `flags` whose body begins with the message type's fixed header;
+// attributes follow by appendAttribute.
 template <class FamilyHeader>
 [[nodiscard]] constexpr Request makeRequest(std::uint16_t type, std::uint16_t flags,
                                             const FamilyHeader& header) {

@@ -164,8 +164,8 @@ TEST_F(ClosedReport, FailureToCloseStandardOutputIsAWriteError) {
         {"none", "1\n", 0},
         {"EIO", "netinv: write error: input/output error\n1\n", 1},
         {"ENOSPC", "netinv: write error: no space left on device\n1\n", 1},
-        // Linux has closed the descriptor all the same; the report is out.
-        {"EINTR", "1\n", 0},
+        // Linux has closed the descriptor, but whether the file took the report is not known.
+        {"EINTR", "netinv: write error: interrupted system call\n1\n", 1},
     };
     for (const auto& c : cases) {
         SandboxRun run;
