@@ -204,28 +204,39 @@ TEST(MainTableRoutes, KeepsMainTableIPv4RoutesInKernelOrder) {
               (std::vector<std::string>{"0.0.0.0/0", "192.168.1.0/24", "10.1.0.0/16"}));
 }
 
-TEST(MainTableRoutes, MalformedKeptPayloadFailsTheWholeList) {
-    const PayloadList dump =
-        payloadsOf({defaultRoute(), truncated(connectedRoute(), 2), multipathRoute()});
-    auto routes = mainTableRoutes(dump);
-    ASSERT_FALSE(routes);
-    EXPECT_EQ(routes.error().text, "invalid argument");
-}
-
-TEST(MainTableRoutes, PayloadTooShortForItsHeaderFailsTheWholeList) {
-    const PayloadList dump = payloadsOf({defaultRoute(), firstBytes(defaultRoute(), 11)});
-    auto routes = mainTableRoutes(dump);
-    ASSERT_FALSE(routes);
-    EXPECT_EQ(routes.error().text, "invalid argument");
-}
-
-TEST(MainTableRoutes, MalformedDroppedPayloadDoesNotFail) {
-    // Only main-table routes are decoded; a broken route of table 100 is dropped unread.
-    const PayloadList dump = payloadsOf({defaultRoute(), truncated(routeIn(100, 100), 2)});
-    auto routes = mainTableRoutes(dump);
-    ASSERT_TRUE(routes) << routes.error().text;
-    ASSERT_EQ(routes->size(), 1u);
-    EXPECT_EQ((*routes)[0].gateway, (IPv4Address{192, 168, 1, 1}));
+// A broken payload fails the whole list where the list would have read it; a route of
+// another table is dropped unread, broken or not.
+TEST(MainTableRoutes, MalformedPayloadFailsTheListOnlyWhereItIsRead) {
+    const struct {
+        const char* what;
+        std::vector<ByteVector> dump;
+        std::size_t routes; // kept, when the list stands; 0 for a failure
+        bool fails;
+    } cases[] = {
+        {"a main-table route cut short",
+         {defaultRoute(), truncated(connectedRoute(), 2), multipathRoute()},
+         0,
+         true},
+        {"a payload too short for its header",
+         {defaultRoute(), firstBytes(defaultRoute(), 11)},
+         0,
+         true},
+        {"a broken route of table 100",
+         {defaultRoute(), truncated(routeIn(100, 100), 2)},
+         1,
+         false},
+    };
+    for (const auto& c : cases) {
+        auto routes = mainTableRoutes(payloadsOf(c.dump));
+        if (c.fails) {
+            ASSERT_FALSE(routes) << c.what;
+            EXPECT_EQ(routes.error().text, "invalid argument") << c.what;
+            continue;
+        }
+        ASSERT_TRUE(routes) << c.what << ": " << routes.error().text;
+        ASSERT_EQ(routes->size(), c.routes) << c.what;
+        EXPECT_EQ((*routes)[0].gateway, (IPv4Address{192, 168, 1, 1})) << c.what;
+    }
 }
 
 } // namespace
