@@ -25,7 +25,3 @@ bool setAsideMemoryForFailures() noexcept {
     std::set_new_handler(allocationFailed);
     return true;
 }
-
-bool memoryIsSetAside() noexcept {
-    return setAside != nullptr;
-}

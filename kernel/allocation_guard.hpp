@@ -14,9 +14,6 @@
 // been caught, to set the memory aside anew (it stays given back if it cannot be had).
 [[nodiscard]] bool setAsideMemoryForFailures() noexcept;
 
-// Whether the memory for reporting the next allocation failure is set aside now.
-[[nodiscard]] bool memoryIsSetAside() noexcept;
-
 // For an allocation made without operator new (realloc, say) that failed: gives the memory
 // set aside back and throws std::bad_alloc, as operator new does.
 [[noreturn]] void allocationFailed();
