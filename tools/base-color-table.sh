@@ -34,20 +34,5 @@ trap 'rm -rf "$work"' EXIT
 # shellcheck source=tools/replace-table.sh
 source tools/replace-table.sh
 
-case $command in
-print) cat "$work/made" ;;
-write | check)
-    with_table "$source" "$begin" "$end" "$work/made" >"$work/source.cpp" ||
-        { echo "base-color-table: $source lacks the marker lines of its table" >&2; exit 1; }
-    if [[ $command == write ]]; then
-        cat "$work/source.cpp" >"$source"
-    elif ! cmp -s "$work/source.cpp" "$source"; then
-        diff "$source" "$work/source.cpp" >&2 || true
-        echo "base-color-table: the table in $source is not the one tools/base-color-table.cpp" \
-            "gives; rerun tools/base-color-table.sh write" >&2
-        exit 1
-    else
-        echo "base-color-table: $source holds the table tools/base-color-table.cpp gives"
-    fi
-    ;;
-esac
+put_table "$command" base-color-table "$source" "$begin" "$end" "$work/made" \
+    "the one tools/base-color-table.cpp gives" "the table tools/base-color-table.cpp gives"

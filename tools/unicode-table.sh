@@ -171,25 +171,15 @@ table() {
 # shellcheck source=tools/replace-table.sh
 source tools/replace-table.sh
 
+# One range a line, so that a range more or less shows as itself.
+show_ranges() {
+    ranges() { grep -o '{0x[0-9a-f]*, 0x[0-9a-f]*, [a-z]*}' "$1"; }
+    diff <(ranges "$1") <(ranges "$2") | grep '^[<>]' | head -n 20
+}
+
 made=$(mktemp "${TMPDIR:-/tmp}/unicode-table.XXXXXX")
-trap 'rm -f "$made" "$made.cpp"' EXIT
+trap 'rm -f "$made" "$made.source"' EXIT
 table >"$made"
-case $command in
-print) cat "$made" ;;
-write | check)
-    with_table "$source" "$begin" "$end" "$made" >"$made.cpp" ||
-        { echo "unicode-table: $source lacks the marker lines of its table" >&2; exit 1; }
-    if [[ $command == write ]]; then
-        cat "$made.cpp" >"$source"
-    elif ! cmp -s "$made.cpp" "$source"; then
-        # One range a line, so that a range more or less shows as itself.
-        ranges() { grep -o '{0x[0-9a-f]*, 0x[0-9a-f]*, [a-z]*}' "$1"; }
-        diff <(ranges "$source") <(ranges "$made.cpp") | grep '^[<>]' | head -n 20 >&2 || true
-        echo "unicode-table: the table in $source is not the one that the Unicode $version files in" \
-            "$dir give; rerun tools/unicode-table.sh write" >&2
-        exit 1
-    else
-        echo "unicode-table: $source holds the Unicode 15.1 table that the $version files in $dir give"
-    fi
-    ;;
-esac
+put_table "$command" unicode-table "$source" "$begin" "$end" "$made" \
+    "the one that the Unicode $version files in $dir give" \
+    "the Unicode 15.1 table that the $version files in $dir give" show_ranges

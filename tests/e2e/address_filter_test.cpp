@@ -220,6 +220,28 @@ std::string manyReport(const std::string& lines) {
     return report + "\n" + "Routes in main namespace:\n" + "\n";
 }
 
+// A setup that gives the bridge many (index 7) `count` /32 addresses from 10.9.0.2 on, each
+// with `options`, and the report of them.
+std::string manyAddressesSetup(int count, const std::string& options = "") {
+    return "set -e\n"
+           "ip link add many index 7 address 02:00:00:00:00:07 type bridge\n"
+           "i=1; while [ $i -le " +
+           std::to_string(count) +
+           " ]; do\n"
+           "  echo \"addr add 10.9.$((i / 250)).$((i % 250 + 1))/32 dev many" +
+           options +
+           "\"; i=$((i + 1))\n"
+           "done | ip -batch -\n";
+}
+
+std::string manyAddressesReport(int count) {
+    std::string report = "lo   65536 DOWN\n\nmany  02:00:00:00:00:07 1500 DOWN\n";
+    for (int i = 1; i <= count; ++i)
+        report +=
+            "   10.9." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1) + "/32\n";
+    return report + "\nRoutes in main namespace:\n\n";
+}
+
 // A link whose addresses take more than one datagram: the kernel's filtered dump carries no
 // mark of a change between its datagrams, so the same query is asked once more on the same
 // socket, whose datagrams are by then full-size, and stands when both give the same addresses
@@ -292,22 +314,11 @@ TEST_F(AddressFilter, RemainingLifetimesDoNotKeepTwoAnswersApart) {
     REQUIRE_TOOL(strace, "strace");
     constexpr int kAddresses = 600;
     const SandboxResult result = runInSandbox(
-        tracedRun(strace,
-                  "set -e\n"
-                  "ip link add many index 7 address 02:00:00:00:00:07 type bridge\n"
-                  "i=1; while [ $i -le 600 ]; do\n"
-                  "  echo \"addr add 10.9.$((i / 250)).$((i % 250 + 1))/32 dev many valid_lft 3000 "
-                  "preferred_lft 3000\"; i=$((i + 1))\n"
-                  "done | ip -batch -\n",
+        tracedRun(strace, manyAddressesSetup(kAddresses, " valid_lft 3000 preferred_lft 3000"),
                   // The link dump, lo's addresses, then many's two asks.
                   {"inject=sendto:delay_enter=1100000:when=4"}));
     ASSERT_TRUE(result.ready);
-    std::string expected = "lo   65536 DOWN\n\nmany  02:00:00:00:00:07 1500 DOWN\n";
-    for (int i = 1; i <= kAddresses; ++i)
-        expected +=
-            "   10.9." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1) + "/32\n";
-    expected += "\nRoutes in main namespace:\n\n";
-    EXPECT_EQ(result.out, expected) << describe(result);
+    EXPECT_EQ(result.out, manyAddressesReport(kAddresses)) << describe(result);
     EXPECT_EQ(result.exitStatus, 0) << describe(result);
 
     const std::vector<TracedCall> requests = addressCalls(result.err, "sendto");
@@ -343,21 +354,10 @@ class AddressListEndingNearTheFirstRoom : public SandboxTestWithParam<int> {};
 TEST_P(AddressListEndingNearTheFirstRoom, PrintsEveryAddressWithStatus0) {
     const int count = GetParam();
     SandboxRun run;
-    run.setup = "set -e\n"
-                "ip link add many index 7 address 02:00:00:00:00:07 type bridge\n"
-                "i=1; while [ $i -le " +
-                std::to_string(count) +
-                " ]; do\n"
-                "  echo \"addr add 10.9.$((i / 250)).$((i % 250 + 1))/32 dev many\"; i=$((i + 1))\n"
-                "done | ip -batch -\n";
+    run.setup = manyAddressesSetup(count);
     const SandboxResult result = runInSandbox(run);
     ASSERT_TRUE(result.ready) << describe(result);
-    std::string expected = "lo   65536 DOWN\n\nmany  02:00:00:00:00:07 1500 DOWN\n";
-    for (int i = 1; i <= count; ++i)
-        expected +=
-            "   10.9." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1) + "/32\n";
-    expected += "\nRoutes in main namespace:\n\n";
-    EXPECT_EQ(result.out, expected) << describe(result);
+    EXPECT_EQ(result.out, manyAddressesReport(count)) << describe(result);
     EXPECT_EQ(result.exitStatus, 0) << describe(result);
 }
 

@@ -113,11 +113,6 @@ std::optional<Missing> unusable(std::string_view name, const std::string& path) 
 
 } // namespace
 
-bool runningInCi() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && *ci != '\0';
-}
-
 const std::string& toolSearchPath() {
     static const std::string path = [] {
         const char* inherited = std::getenv("PATH");

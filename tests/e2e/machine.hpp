@@ -6,6 +6,8 @@
 // the missing thing is a tool the README lists as a prerequisite, user namespaces for an
 // ordinary user, or a link kind the cases build.
 
+#include "tests/running_in_ci.hpp"
+
 #include <expected>
 #include <gtest/gtest.h>
 #include <optional>
@@ -17,8 +19,6 @@ struct Missing {
     std::string reason;        // one line, naming the Debian package when it is a tool
     bool failsTheCase = false; // a listed prerequisite, missing under CI
 };
-
-[[nodiscard]] bool runningInCi();
 
 // Where tools are looked for: the test process's PATH, then those of the system's bin and
 // sbin directories it lacks (an ordinary user's PATH often has no sbin). The sandbox's setup

@@ -6,6 +6,7 @@
 #include <malloc.h>
 #include <new>
 #include <string>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
@@ -40,49 +41,38 @@ TEST(GuardAllocation, AFailedAllocationFailsTheQuery) {
 }
 
 // A failure gives the memory set aside back so that it can be reported; once it is caught,
-// the memory is set aside again for the next one.
-TEST(GuardAllocation, TheMemorySetAsideIsGivenBackAndSetAsideAgain) {
+// the guard sets it aside again for the next one. Both ways a failure comes: allocationFailed,
+// for realloc and the like, and the handler that operator new calls, without which the runtime
+// would need memory of its own to throw. (Under the sanitizers operator new never calls a
+// handler, so the case calls the one installed.)
+TEST(GuardAllocation, AFailureGivesTheMemoryBackAndTheGuardSetsItAsideAgain) {
     ASSERT_TRUE(setAsideMemoryForFailures());
-    const std::size_t before = allocatedBytes();
-    std::size_t atTheFailure = before;
-    const Result<std::string> outcome = guardAllocation([&]() -> Result<std::string> {
-        try {
-            allocationFailed();
-        } catch (const std::bad_alloc&) {
-            atTheFailure = allocatedBytes();
-            throw;
-        }
-    });
-    const std::size_t after = allocatedBytes();
-    ASSERT_FALSE(outcome);
-    EXPECT_EQ(outcome.error().errorNumber, ENOMEM);
-    EXPECT_GE(before, atTheFailure + kGivenBack) << "the memory set aside was not given back";
-    EXPECT_GE(after, atTheFailure + kGivenBack) << "the memory was not set aside again";
-}
-
-// The handler operator new calls when an allocation fails is the one that gives the memory
-// back: without it, the runtime would need memory of its own to throw. (Under the sanitizers
-// operator new never calls a handler, so the test calls the one installed.)
-TEST(GuardAllocation, AFailingOperatorNewGivesTheMemoryBack) {
-    ASSERT_TRUE(setAsideMemoryForFailures());
-    const std::new_handler handler = std::get_new_handler();
-    ASSERT_NE(handler, nullptr);
-    const std::size_t before = allocatedBytes();
-    std::size_t atTheFailure = before;
-    const Result<std::string> outcome = guardAllocation([&]() -> Result<std::string> {
-        try {
-            handler();
-        } catch (const std::bad_alloc&) {
-            atTheFailure = allocatedBytes();
-            throw;
-        }
-        return std::string("the handler returned");
-    });
-    const std::size_t after = allocatedBytes();
-    ASSERT_FALSE(outcome);
-    EXPECT_EQ(outcome.error().errorNumber, ENOMEM);
-    EXPECT_GE(before, atTheFailure + kGivenBack) << "the memory set aside was not given back";
-    EXPECT_GE(after, atTheFailure + kGivenBack) << "the memory was not set aside again";
+    const std::new_handler installed = std::get_new_handler();
+    ASSERT_NE(installed, nullptr);
+    const std::pair<const char*, std::new_handler> failures[] = {
+        {"allocationFailed", allocationFailed},
+        {"the installed new-handler", installed},
+    };
+    for (const auto& [what, fail] : failures) {
+        const std::size_t before = allocatedBytes();
+        std::size_t atTheFailure = before;
+        const Result<std::string> outcome = guardAllocation([&]() -> Result<std::string> {
+            try {
+                fail();
+            } catch (const std::bad_alloc&) {
+                atTheFailure = allocatedBytes();
+                throw;
+            }
+            return std::string("the failure returned");
+        });
+        const std::size_t after = allocatedBytes();
+        ASSERT_FALSE(outcome) << what;
+        EXPECT_EQ(outcome.error().errorNumber, ENOMEM) << what;
+        EXPECT_GE(before, atTheFailure + kGivenBack)
+            << what << ": the memory set aside was not given back";
+        EXPECT_GE(after, atTheFailure + kGivenBack)
+            << what << ": the memory was not set aside again";
+    }
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "kernel/error_text.hpp"
-#include "running_in_ci.hpp"
+#include "tests/running_in_ci.hpp"
 
 #include <cerrno>
 #include <clocale>

@@ -1,5 +1,5 @@
 #include "report/printable_name.hpp"
-#include "running_in_ci.hpp"
+#include "tests/running_in_ci.hpp"
 
 #include <algorithm>
 #include <cstddef>
