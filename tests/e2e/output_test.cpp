@@ -142,7 +142,8 @@ else
 fi
 status=$?
 cat /run/report
-grep -c "^close(1)" /run/trace >&2
+# The closes of the report's file strace saw, and how many of them it failed.
+echo "$(grep -c "^close(1)" /run/trace) closed, $(grep -c "(INJECTED)$" /run/trace) failed" >&2
 exit $status
 )sh";
 
@@ -161,11 +162,11 @@ TEST_F(ClosedReport, FailureToCloseStandardOutputIsAWriteError) {
         const char* err;
         int status;
     } cases[] = {
-        {"none", "1\n", 0},
-        {"EIO", "netinv: write error: input/output error\n1\n", 1},
-        {"ENOSPC", "netinv: write error: no space left on device\n1\n", 1},
+        {"none", "1 closed, 0 failed\n", 0},
+        {"EIO", "netinv: write error: input/output error\n1 closed, 1 failed\n", 1},
+        {"ENOSPC", "netinv: write error: no space left on device\n1 closed, 1 failed\n", 1},
         // Linux has closed the descriptor, but whether the file took the report is not known.
-        {"EINTR", "netinv: write error: interrupted system call\n1\n", 1},
+        {"EINTR", "netinv: write error: interrupted system call\n1 closed, 1 failed\n", 1},
     };
     for (const auto& c : cases) {
         SandboxRun run;
