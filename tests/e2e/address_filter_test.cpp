@@ -43,6 +43,16 @@ std::string requestedIndex(const TracedCall& sendto) {
     return std::to_string(index);
 }
 
+// The lengths of the datagrams with address records that answered `ask`, in order.
+std::vector<std::size_t> recordDatagrams(const std::string& record, const TracedCall& ask) {
+    std::vector<std::size_t> lengths;
+    for (const TracedCall& reply : addressCalls(record, "recvfrom"))
+        if (reply.querySequence == ask.querySequence &&
+            reply.line.find("nlmsg_type=0x14, nlmsg_flags=0x22,") != std::string::npos)
+            lengths.push_back(std::stoul(reply.line.substr(reply.line.rfind("= ") + 2)));
+    return lengths;
+}
+
 class AddressFilter : public SandboxTest {
 protected:
     AddressFilter() : SandboxTest(kTracedByStrace) {}
@@ -270,15 +280,8 @@ TEST_F(AddressFilter, AddressesInSeveralDatagramsAreAskedForTwice) {
     EXPECT_EQ(countCalls(parseTrace(result.err), "socket"), 4) << result.err;
     // The first ask came in more than one datagram, the second, on the socket that had
     // received into a full-size room, in one: a list in one walk, which stands as it is.
-    std::vector<std::vector<std::size_t>> lengths;
-    for (const TracedCall* ask : {&requests[1], &requests[2]}) {
-        std::vector<std::size_t> withRecords;
-        for (const TracedCall& reply : addressCalls(result.err, "recvfrom"))
-            if (reply.querySequence == ask->querySequence &&
-                reply.line.find("nlmsg_type=0x14, nlmsg_flags=0x22,") != std::string::npos)
-                withRecords.push_back(std::stoul(reply.line.substr(reply.line.rfind("= ") + 2)));
-        lengths.push_back(withRecords);
-    }
+    const std::vector<std::vector<std::size_t>> lengths = {
+        recordDatagrams(result.err, requests[1]), recordDatagrams(result.err, requests[2])};
     EXPECT_GE(lengths[0].size(), 2u) << result.err;
     ASSERT_EQ(lengths[1].size(), 1u) << result.err;
     EXPECT_GT(lengths[1][0], lengths[0][0]) << result.err;
@@ -348,17 +351,28 @@ TEST_F(AddressFilter, RemainingLifetimesDoNotKeepTwoAnswersApart) {
 // in that first datagram, and 452, whose second ask on the socket, by then full-size, leaves
 // 47 for a last datagram after a full one. A short last datagram of a full-size ask was not
 // full, so no walk met at the list's end; nothing changes meanwhile, so every address prints
-// and the status is 0.
-class AddressListEndingNearTheFirstRoom : public SandboxTestWithParam<int> {};
+// and the status is 0. The trace shows the case met its condition: many asked twice, the
+// second answer's last datagram as long as a full first room would be (4 KiB pages).
+class AddressListEndingNearTheFirstRoom : public SandboxTestWithParam<int> {
+protected:
+    AddressListEndingNearTheFirstRoom() : SandboxTestWithParam(kTracedByStrace) {}
+};
 
 TEST_P(AddressListEndingNearTheFirstRoom, PrintsEveryAddressWithStatus0) {
+    REQUIRE_TOOL(strace, "strace");
     const int count = GetParam();
-    SandboxRun run;
-    run.setup = manyAddressesSetup(count);
-    const SandboxResult result = runInSandbox(run);
+    const SandboxResult result = runInSandbox(tracedRun(strace, manyAddressesSetup(count)));
     ASSERT_TRUE(result.ready) << describe(result);
     EXPECT_EQ(result.out, manyAddressesReport(count)) << describe(result);
     EXPECT_EQ(result.exitStatus, 0) << describe(result);
+
+    const std::vector<TracedCall> requests = addressCalls(result.err, "sendto");
+    ASSERT_EQ(requests.size(), 3u) << "many was not asked twice\n" << result.err;
+    const std::vector<std::size_t> second = recordDatagrams(result.err, requests[2]);
+    ASSERT_FALSE(second.empty()) << result.err;
+    constexpr std::size_t kFirstRoom = 4096 - 320;
+    EXPECT_GT(second.back() + 112, kFirstRoom) << result.err;
+    EXPECT_LE(second.back(), kFirstRoom) << result.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernel, AddressListEndingNearTheFirstRoom, testing::Values(46, 47, 452));
