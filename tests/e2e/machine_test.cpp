@@ -43,6 +43,31 @@ TEST_F(Machine, AToolNoCaseNeedsIsASkipEvenUnderCi) {
     EXPECT_FALSE(missing.error().failsTheCase);
 }
 
+// A link kind the sandbox cannot make (one that does not exist) is a skip, and fails the case
+// under CI, where the machines have every kind the cases build. Each probe is asked once, with
+// CI set or not, so the two use kinds of their own.
+TEST_F(Machine, ALinkKindTheSandboxCannotMakeIsASkipOrFailsUnderCi) {
+    REQUIRE_SANDBOX();
+    const char* set = std::getenv("CI");
+    const std::string was = set != nullptr ? set : "";
+    for (const bool ci : {false, true}) {
+        SCOPED_TRACE(ci ? "CI=true" : "no CI");
+        if (ci)
+            ::setenv("CI", "true", 1);
+        else
+            ::unsetenv("CI");
+        const auto missing = linkKindMissing(ci ? "netinvnosuchkindci" : "netinvnosuchkind");
+        ASSERT_TRUE(missing.has_value());
+        EXPECT_TRUE(missing->reason.starts_with("the sandbox cannot make a link of type "))
+            << missing->reason;
+        EXPECT_EQ(missing->failsTheCase, ci);
+    }
+    if (set != nullptr)
+        ::setenv("CI", was.c_str(), 1);
+    else
+        ::unsetenv("CI");
+}
+
 // What a run of the tool in a fresh namespace prints.
 constexpr const char* kFreshReport = "lo   65536 DOWN\n\nRoutes in main namespace:\n\n";
 
